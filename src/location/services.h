@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "vision/services.h"
+
+namespace quorvella::location {
+
+// The reverse-geocoding service and the install-owned resource folder; fixed at start-up.
+struct LocationServices {
+  std::string nominatim_base_url;  // e.g. "https://nominatim.openstreetmap.org"
+  vision::HttpSettings http;
+  std::chrono::milliseconds geocode_limit{30'000};
+  std::filesystem::path resource_folder;  // holds exiftool-config/quorvella.config when installed
+};
+
+}  // namespace quorvella::location
