@@ -1,0 +1,175 @@
+#include "vision/request_bodies.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace quorvella::vision {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+core::Failure frame_read_failure(const std::string& path, int error_number) {
+  return {"Couldn't read frame " + path + ": " + std::generic_category().message(error_number)};
+}
+
+// Reads the whole file into `bytes` (replacing what it held); gives errno on failure.
+int read_whole_file(const std::string& path, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return errno;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+
+  // The size is only a hint: read until the end, whatever it turns out to be.
+  std::size_t length = 0;
+  bytes.resize(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 64 * 1024);
+  for (;;) {
+    if (length == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t count = ::read(file.get(), bytes.data() + length, bytes.size() - length);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (count == 0) break;
+    length += static_cast<std::size_t>(count);
+  }
+  bytes.resize(length);
+  return 0;
+}
+
+std::size_t base64_length(std::size_t byte_count) { return (byte_count + 2) / 3 * 4; }
+
+void append_base64(const std::vector<unsigned char>& bytes, std::string& out) {
+  // Whole groups of three per call keep the pieces joinable and each call's length within int.
+  constexpr std::size_t chunk = 3 * 1024 * 1024;
+  const std::size_t start = out.size();
+  out.resize(start + base64_length(bytes.size()) + 1);  // the encoder writes a closing NUL
+  auto* write_at = reinterpret_cast<unsigned char*>(out.data() + start);
+  for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
+    const std::size_t length = std::min(chunk, bytes.size() - offset);
+    const int written = EVP_EncodeBlock(write_at, bytes.data() + offset, static_cast<int>(length));
+    write_at += written;
+  }
+  out.resize(start + base64_length(bytes.size()));
+}
+
+void append_json_string(std::string_view text, std::string& out) {
+  out.append(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Room for the frames' Base64 text and the fixed parts, so the body is never reallocated.
+std::size_t body_capacity(const std::vector<std::string>& frame_paths, std::string_view prompt) {
+  std::size_t capacity = 512 + 2 * prompt.size();
+  for (const std::string& path : frame_paths) {
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(path, ignored);
+    capacity += 160 + (ignored ? 0 : base64_length(static_cast<std::size_t>(size)) + 1);
+  }
+  return capacity;
+}
+
+template <class AppendFrame>
+std::optional<core::Failure> append_frames(const std::vector<std::string>& frame_paths, std::string& body,
+                                           AppendFrame append_frame) {
+  std::vector<unsigned char> scratch;
+  for (std::size_t i = 0; i < frame_paths.size(); ++i) {
+    if (i > 0) body.push_back(',');
+    if (auto failure = append_frame(frame_paths[i], scratch)) return failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view frame_media_type(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "image/jpeg";
+  std::string extension(name.substr(dot + 1));
+  // No other letter lower-cases to the ASCII letters tested here, so ASCII folding is enough.
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (extension == "webp") return "image/webp";
+  if (extension == "png") return "image/png";
+  return "image/jpeg";
+}
+
+std::optional<core::Failure> append_frame_base64(const std::string& path, std::string& out,
+                                                 std::vector<unsigned char>& scratch) {
+  if (const int error_number = read_whole_file(path, scratch); error_number != 0) {
+    return frame_read_failure(path, error_number);
+  }
+  append_base64(scratch, out);
+  return std::nullopt;
+}
+
+core::Outcome<std::string> claude_request_body(std::string_view model_id,
+                                               const std::vector<std::string>& frame_paths,
+                                               std::string_view prompt) {
+  std::string body;
+  body.reserve(body_capacity(frame_paths, prompt));
+  body.append(R"({"max_tokens":1024,"messages":[{"content":[)");
+  auto failure = append_frames(frame_paths, body, [&](const std::string& path, auto& scratch) {
+    body.append(R"({"source":{"data":")");
+    if (auto read_failure = append_frame_base64(path, body, scratch)) return read_failure;
+    body.append(R"(","media_type":)");
+    append_json_string(frame_media_type(path), body);
+    body.append(R"(,"type":"base64"},"type":"image"})");
+    return std::optional<core::Failure>{};
+  });
+  if (failure) return *failure;
+  if (!frame_paths.empty()) body.push_back(',');
+  body.append(R"({"text":)");
+  append_json_string(prompt, body);
+  body.append(R"(,"type":"text"}],"role":"user"}],"model":)");
+  append_json_string(model_id, body);
+  body.push_back('}');
+  return body;
+}
+
+core::Outcome<std::string> openai_request_body(std::string_view model_id, std::string_view prompt,
+                                               const std::vector<std::string>& frame_paths) {
+  std::string body;
+  body.reserve(body_capacity(frame_paths, prompt));
+  body.append(R"({"max_completion_tokens":8192,"messages":[{"content":[{"text":)");
+  append_json_string(prompt, body);
+  body.append(R"(,"type":"text"})");
+  if (!frame_paths.empty()) body.push_back(',');
+  auto failure = append_frames(frame_paths, body, [&](const std::string& path, auto& scratch) {
+    body.append(R"({"image_url":{"url":"data:)");
+    body.append(frame_media_type(path));
+    body.append(";base64,");
+    if (auto read_failure = append_frame_base64(path, body, scratch)) return read_failure;
+    body.append(R"("},"type":"image_url"})");
+    return std::optional<core::Failure>{};
+  });
+  if (failure) return *failure;
+  body.append(R"(],"role":"user"}],"model":)");
+  append_json_string(model_id, body);
+  body.push_back('}');
+  return body;
+}
+
+}  // namespace quorvella::vision
