@@ -1,0 +1,34 @@
+/// <reference types="vitest/config" />
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vite";
+
+const supportMailbox = readFileSync(
+  fileURLToPath(new URL("../config/support-mailbox.txt", import.meta.url)),
+  "utf8",
+).trim();
+
+export default defineConfig({
+  plugins: [react()],
+  // The shell serves the build from its own scheme; relative addresses keep it independent of the origin.
+  base: "./",
+  define: {
+    __SUPPORT_MAILBOX__: JSON.stringify(supportMailbox),
+  },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    // Inlined assets would become data: addresses; keep every asset a file of its own.
+    assetsInlineLimit: 0,
+    // No source maps: the shell embeds every file of the build.
+    sourcemap: false,
+  },
+  test: {
+    environment: "jsdom",
+    globals: true,
+    setupFiles: ["./src/testSetup.ts"],
+    include: ["src/**/*.test.{ts,tsx}"],
+    restoreMocks: true,
+  },
+});
