@@ -1,0 +1,19 @@
+# Writes a C++ source holding the PEM bundle ROOTS_FILE as bundled_trusted_roots().
+# Usage: cmake -DROOTS_FILE=... -DOUTPUT_FILE=... -P embed_trusted_roots.cmake
+file(READ "${ROOTS_FILE}" pem)
+if(NOT pem MATCHES "-----BEGIN CERTIFICATE-----")
+  message(FATAL_ERROR "${ROOTS_FILE} holds no certificate")
+endif()
+if(pem MATCHES "\\)roots\"")
+  message(FATAL_ERROR "${ROOTS_FILE} holds the literal's end marker")
+endif()
+# One raw literal per certificate keeps each piece small for every compiler.
+string(REPLACE "-----END CERTIFICATE-----\n" "-----END CERTIFICATE-----\n)roots\"\nR\"roots(" pem "${pem}")
+file(WRITE "${OUTPUT_FILE}.tmp"
+  "// Generated from ${ROOTS_FILE} at build time.\n"
+  "#include \"vision/trusted_roots.h\"\n\n"
+  "namespace quorvella::vision {\n\n"
+  "namespace {\nconstexpr char roots[] =\nR\"roots(${pem})roots\";\n}  // namespace\n\n"
+  "std::string_view bundled_trusted_roots() noexcept { return {roots, sizeof roots - 1}; }\n\n"
+  "}  // namespace quorvella::vision\n")
+file(RENAME "${OUTPUT_FILE}.tmp" "${OUTPUT_FILE}")
