@@ -11,13 +11,17 @@ namespace {
 
 namespace json = core::json;
 
-constexpr std::array response_fields{json::FieldSpec{"address", true}};
+constexpr std::array response_fields{json::FieldSpec{.name = "address", .optional = true}};
 constexpr json::RecordShape response_shape{"struct NominatimResponse",
                                            "struct NominatimResponse with 1 element", response_fields};
 
 constexpr std::array address_fields{
-    json::FieldSpec{"city", true},   json::FieldSpec{"town", true},  json::FieldSpec{"village", true},
-    json::FieldSpec{"hamlet", true}, json::FieldSpec{"state", true}, json::FieldSpec{"country", true},
+    json::FieldSpec{.name = "city", .optional = true},
+    json::FieldSpec{.name = "town", .optional = true},
+    json::FieldSpec{.name = "village", .optional = true},
+    json::FieldSpec{.name = "hamlet", .optional = true},
+    json::FieldSpec{.name = "state", .optional = true},
+    json::FieldSpec{.name = "country", .optional = true},
 };
 constexpr json::RecordShape address_shape{"struct NominatimAddress",
                                           "struct NominatimAddress with 6 elements", address_fields};

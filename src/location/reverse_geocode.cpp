@@ -1,0 +1,41 @@
+#include "location/reverse_geocode.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/text.h"
+#include "location/commands.h"
+#include "location/decimal_number.h"
+#include "location/place_label.h"
+#include "vision/api_client.h"
+#include "vision/http_status.h"
+
+namespace quorvella::location {
+
+std::string reverse_geocode_url(const std::string& base_url, double lat, double lon) {
+  return base_url + "/reverse?format=json&lat=" + plain_decimal_text(lat) +
+         "&lon=" + plain_decimal_text(lon) + "&zoom=10&addressdetails=1";
+}
+
+core::CommandResult reverse_geocode(const LocationServices& services, double lat, double lon) {
+  vision::HttpRequest request{.method = vision::HttpMethod::get,
+                              .url = reverse_geocode_url(services.nominatim_base_url, lat, lon),
+                              .headers = {{"User-Agent", geocoding_user_agent}},
+                              .body = {}};
+  auto sent = vision::api_client(services.http, services.geocode_limit)
+                  .send(std::move(request), vision::BodyReading::only_on_success);
+  if (!sent.ok())
+    return core::Failure{"Reverse geocoding request failed: " + vision::error_chain_text(sent.error())};
+
+  const vision::HttpResponse& response = sent.response();
+  if (!response.success())
+    return core::Failure{"Nominatim returned HTTP " + vision::status_text(response.status)};
+  if (response.body_error)
+    return core::Failure{"Couldn't read Nominatim response: " + response.body_error->text};
+
+  const auto label = place_label(core::utf8_lossy(response.body));
+  if (!label) return label.failure();
+  if (!label.value()) return core::null_reply();
+  return core::JsonText{nlohmann::json(*label.value()).dump()};
+}
+
+}  // namespace quorvella::location
