@@ -78,7 +78,7 @@ class Value {
 
 struct Member {
   std::string key;
-  Position key_end;  // just after the key's closing quote
+  Position key_end;  // after the key's closing quote and any white space that follows it
   Value value;
 };
 
@@ -91,11 +91,20 @@ std::string at(std::string_view message, Position position);
 // "invalid type: {found}, expected {expected}" (no position).
 std::string invalid_type(const Value& found, std::string_view expected);
 
+// "invalid value: {found}, expected {expected}" (no position), e.g. for a number out of a type's range.
+std::string invalid_value(const Value& found, std::string_view expected);
+
+// Where a type or value error about `found` is reported: just after a scalar, or just before the
+// opening bracket of an array or object (the reader does not step into a container it refuses).
+Position found_at(const Value& found);
+
 // ---- Reading fixed records (object form or array form) ----
 
 struct FieldSpec {
   std::string_view name;
   bool optional = false;  // missing or null gives none
+  // May also be left out at the end of the array form (the following fields must be so too).
+  bool omissible_in_array = false;
 };
 
 struct RecordShape {
@@ -106,12 +115,13 @@ struct RecordShape {
 
 // For each field in declaration order: the value given, or nullptr when an optional field
 // is missing or null. Object form: unknown keys skipped, "duplicate field `{}`" at the key,
-// "missing field `{}`" at the closing brace. Array form: trailing optional fields may be
-// left out; too few gives "invalid length {}, expected {}", too many "trailing characters".
+// "missing field `{}`" after the closing brace. Array form: one element per field, except that
+// fields marked omissible_in_array may be left out at the end; too few gives "invalid length {},
+// expected {}" after the closing bracket, too many "trailing characters" at the first extra element.
 // Anything else: "invalid type: {}, expected {}". Every message carries its position.
 Outcome<std::vector<const Value*>> read_record(const Value& value, const RecordShape& shape);
 
-// Typed field readers; messages carry the position after the offending value.
+// Typed field readers; messages carry the position found_at() the offending value.
 Outcome<std::string> read_string(const Value& value);                          // expected "a string"
 Outcome<std::vector<std::string>> read_string_list(const Value& value);        // expected "a sequence"
 Outcome<std::optional<std::string>> read_optional_string(const Value* value);  // nullptr or null: none
