@@ -1,0 +1,57 @@
+import { useEffect, type ReactNode } from "react";
+
+export function DialogHeader({ id, title, onClose }: { id: string; title: string; onClose: () => void }) {
+  // Escape closes the dialog wherever the focus is, also inside a text field.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [onClose]);
+
+  return (
+    <div className="dialog-header">
+      <h2 className="dialog-title" id={id}>
+        {title}
+      </h2>
+      <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
+        <i className="ti ti-x" aria-hidden="true" />
+      </button>
+    </div>
+  );
+}
+
+export type DialogWidth = "dialog-narrow" | "dialog-medium" | "dialog-wide";
+
+/** The frame every dialog but the confirm dialog stands in. */
+export function DialogFrame({
+  titleId,
+  title,
+  width,
+  onClose,
+  children,
+  footer,
+}: {
+  titleId: string;
+  title: string;
+  width?: DialogWidth;
+  onClose: () => void;
+  children: ReactNode;
+  footer: ReactNode;
+}) {
+  return (
+    <div className="dialog-overlay">
+      <div
+        className={width ? `dialog ${width}` : "dialog"}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+      >
+        <DialogHeader id={titleId} title={title} onClose={onClose} />
+        <div className="dialog-body">{children}</div>
+        <div className="dialog-footer">{footer}</div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,93 @@
+import { useState } from "react";
+import { deleteApiKey, errorText, saveApiKey, type ApiKeyStatus, type ProviderId } from "../commands";
+import { DialogFrame } from "../app/Dialog";
+import { KeyField } from "./KeyField";
+import { KEY_PLACEHOLDERS } from "./keyPlaceholders";
+import { planKeyRow } from "./planKeySave";
+
+const SAVE_FALLBACK = "Couldn't save the API key(s) to the keychain.";
+
+export interface ApiKeysDialogProps {
+  apiKeys: ApiKeyStatus;
+  onSave: (flags: { claude: boolean; openai: boolean }) => void;
+  onClose: () => void;
+}
+
+async function applyRow(provider: ProviderId, text: string, removed: boolean, stored: boolean | undefined) {
+  const plan = planKeyRow(text, removed, stored);
+  if (plan.action === "save") await saveApiKey(provider, plan.key);
+  else if (plan.action === "delete") await deleteApiKey(provider);
+  return plan.flag;
+}
+
+export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) {
+  const [claudeText, setClaudeText] = useState("");
+  const [openaiText, setOpenaiText] = useState("");
+  const [claudeRemoved, setClaudeRemoved] = useState(false);
+  const [openaiRemoved, setOpenaiRemoved] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+
+  const save = async () => {
+    setSaving(true);
+    setMessage(null);
+    // Both rows start at once; a failing row does not stop the other.
+    const [claude, openai] = await Promise.allSettled([
+      applyRow("claude", claudeText, claudeRemoved, apiKeys.claude),
+      applyRow("openai", openaiText, openaiRemoved, apiKeys.openai),
+    ]);
+    if (claude.status === "fulfilled" && openai.status === "fulfilled") {
+      onSave({ claude: claude.value, openai: openai.value });
+    } else {
+      const failure = claude.status === "rejected" ? claude.reason : (openai as PromiseRejectedResult).reason;
+      setMessage(errorText(failure, SAVE_FALLBACK));
+    }
+    setSaving(false);
+  };
+
+  return (
+    <DialogFrame
+      titleId="keys-title"
+      title="API keys"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className="btn btn-secondary" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" className="btn btn-primary" disabled={saving} onClick={save}>
+            {saving ? "Saving…" : "Save"}
+          </button>
+        </>
+      }
+    >
+      <p className="dialog-intro">
+        Quorvella calls Claude or OpenAI directly with your own key. Keys are stored in your system keychain and
+        never sent anywhere else.
+      </p>
+      <KeyField
+        id="keys-claude"
+        label="Claude API key"
+        placeholder={KEY_PLACEHOLDERS.claude}
+        provider="claude"
+        saved={apiKeys.claude === true}
+        value={claudeText}
+        removed={claudeRemoved}
+        onChange={setClaudeText}
+        onRemovedChange={setClaudeRemoved}
+      />
+      <KeyField
+        id="keys-openai"
+        label="OpenAI API key"
+        placeholder={KEY_PLACEHOLDERS.openai}
+        provider="openai"
+        saved={apiKeys.openai === true}
+        value={openaiText}
+        removed={openaiRemoved}
+        onChange={setOpenaiText}
+        onRemovedChange={setOpenaiRemoved}
+      />
+      {message !== null && <div className="notice notice-error">{message}</div>}
+    </DialogFrame>
+  );
+}

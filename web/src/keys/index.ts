@@ -1,0 +1,2 @@
+export { ApiKeysDialog } from "./ApiKeysDialog";
+export { KEY_PLACEHOLDERS } from "./keyPlaceholders";

@@ -1,0 +1,94 @@
+import { useState } from "react";
+import { DialogFrame } from "../app/Dialog";
+import { appVersion } from "../app/appInfo";
+import { MODEL_KEYS, MODEL_LONG_NAMES, type AnalysisSettings } from "../storage";
+import { readBounded } from "./readBounded";
+
+const KEYWORDS = { low: 5, high: 40 };
+const INTERVAL = { low: 1, high: 30 };
+
+export interface SettingsDialogProps {
+  settings: AnalysisSettings;
+  onSave: (settings: AnalysisSettings) => void;
+  onClose: () => void;
+}
+
+export function SettingsDialog({ settings, onSave, onClose }: SettingsDialogProps) {
+  const [model, setModel] = useState(settings.provider);
+  const [keywordText, setKeywordText] = useState(String(settings.targetKeywordCount));
+  const [intervalText, setIntervalText] = useState(String(settings.frameSampleSeconds));
+
+  const save = () =>
+    onSave({
+      provider: model,
+      targetKeywordCount: readBounded(keywordText, KEYWORDS.low, KEYWORDS.high, settings.targetKeywordCount),
+      frameSampleSeconds: readBounded(intervalText, INTERVAL.low, INTERVAL.high, settings.frameSampleSeconds),
+    });
+
+  return (
+    <DialogFrame
+      titleId="settings-title"
+      title="Analysis settings"
+      onClose={onClose}
+      footer={
+        <>
+          <span className="settings-version">Quorvella {appVersion}</span>
+          <span className="spacer" />
+          <button type="button" className="btn btn-secondary" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" className="btn btn-primary" onClick={save}>
+            Save
+          </button>
+        </>
+      }
+    >
+      <div className="field">
+        <label className="field-label" htmlFor="settings-provider">
+          AI provider
+        </label>
+        <select id="settings-provider" className="select" value={model} onChange={(e) => setModel(e.target.value)}>
+          {MODEL_KEYS.map((key) => (
+            <option key={key} value={key}>
+              {MODEL_LONG_NAMES[key]}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="settings-row">
+        <div className="field">
+          <label className="field-label" htmlFor="settings-keywords">
+            Target keyword count
+          </label>
+          <input
+            id="settings-keywords"
+            className="input"
+            type="number"
+            min={KEYWORDS.low}
+            max={KEYWORDS.high}
+            value={keywordText}
+            onChange={(e) => setKeywordText(e.target.value)}
+          />
+          <span className="field-hint">
+            Keywords to ask for per clip ({KEYWORDS.low}–{KEYWORDS.high}).
+          </span>
+        </div>
+        <div className="field">
+          <label className="field-label" htmlFor="settings-interval">
+            Frame interval (seconds)
+          </label>
+          <input
+            id="settings-interval"
+            className="input"
+            type="number"
+            min={INTERVAL.low}
+            max={INTERVAL.high}
+            value={intervalText}
+            onChange={(e) => setIntervalText(e.target.value)}
+          />
+          <span className="field-hint">Lower means more detail but higher cost.</span>
+        </div>
+      </div>
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,2 @@
+export { VocabularyDialog } from "./VocabularyDialog";
+export { addKeyword, removeKeyword } from "./editKeywords";
