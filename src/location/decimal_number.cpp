@@ -4,69 +4,83 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quorvella::location {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 struct DecimalShape {
   bool valid = false;
   bool negative = false;
-  bool all_zero = true;
-  // Decimal exponent of the first significant digit, as in 0.d * 10^order; only meaningful
-  // when the mantissa is not all zeros.
+  // Decimal exponent of the first significant digit, as in 0.d * 10^order (all-zero mantissas
+  // never read out of range, so their order does not matter).
   std::int64_t order = 0;
+};
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  bool at_end() const { return position_ == text_.size(); }
+
+  // Takes one of the given characters, if next; gives it, or '\0'.
+  char take_any(std::string_view choices) {
+    if (at_end() || choices.find(text_[position_]) == std::string_view::npos) return '\0';
+    return text_[position_++];
+  }
+
+  // Takes a run of digits; gives how many, and how many of them led with zeros.
+  std::pair<std::int64_t, std::int64_t> take_digits() {
+    std::int64_t count = 0;
+    std::int64_t leading_zeros = 0;
+    for (; !at_end() && text_[position_] >= '0' && text_[position_] <= '9'; ++position_, ++count) {
+      if (text_[position_] == '0' && leading_zeros == count) ++leading_zeros;
+    }
+    return {count, leading_zeros};
+  }
+
+  // Takes a run of digits as a value that stops growing far beyond any double's exponent.
+  std::optional<std::int64_t> take_exponent_digits() {
+    constexpr std::int64_t saturation = std::int64_t{1} << 40;
+    std::int64_t value = 0;
+    const std::size_t start = position_;
+    for (; !at_end() && text_[position_] >= '0' && text_[position_] <= '9'; ++position_) {
+      if (value < saturation) value = value * 10 + (text_[position_] - '0');
+    }
+    if (position_ == start) return std::nullopt;
+    return value;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
 };
 
 // Checks the grammar and notes enough about the value to settle an out-of-range reading.
 DecimalShape shape_of(std::string_view text) {
   DecimalShape shape;
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) shape.negative = text[i++] == '-';
-  std::size_t integer_digits = 0;
-  std::int64_t leading_zeros_after_point = 0;
-  std::int64_t significant_integer_digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) {
-    ++integer_digits;
-    if (text[i] != '0' || !shape.all_zero) {
-      shape.all_zero = false;
-      ++significant_integer_digits;
-    }
-  }
-  std::size_t fraction_digits = 0;
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && is_digit(text[i]); ++i) {
-      ++fraction_digits;
-      if (shape.all_zero) {
-        if (text[i] == '0') {
-          ++leading_zeros_after_point;
-        } else {
-          shape.all_zero = false;
-        }
-      }
-    }
-  }
+  Scanner scanner(text);
+  shape.negative = scanner.take_any("+-") == '-';
+  const auto [integer_digits, integer_zeros] = scanner.take_digits();
+  std::int64_t fraction_digits = 0;
+  std::int64_t fraction_zeros = 0;
+  if (scanner.take_any(".") != '\0') std::tie(fraction_digits, fraction_zeros) = scanner.take_digits();
   if (integer_digits + fraction_digits == 0) return shape;
   std::int64_t exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool exponent_negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
-    const std::size_t exponent_start = i;
-    constexpr std::int64_t saturation = std::int64_t{1} << 40;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
-      if (exponent < saturation) exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (i == exponent_start) return shape;
-    if (exponent_negative) exponent = -exponent;
+  if (scanner.take_any("eE") != '\0') {
+    const bool exponent_negative = scanner.take_any("+-") == '-';
+    const auto digits = scanner.take_exponent_digits();
+    if (!digits) return shape;
+    exponent = exponent_negative ? -*digits : *digits;
   }
-  if (i != text.size()) return shape;
+  if (!scanner.at_end()) return shape;
   shape.valid = true;
-  shape.order = significant_integer_digits > 0 ? significant_integer_digits + exponent
-                                               : exponent - leading_zeros_after_point;
+  const std::int64_t significant_integer_digits = integer_digits - integer_zeros;
+  shape.order =
+      significant_integer_digits > 0 ? significant_integer_digits + exponent : exponent - fraction_zeros;
   return shape;
 }
 

@@ -83,12 +83,14 @@ std::optional<std::string> read_candidate(const std::filesystem::path& candidate
   if (file.get() < 0) return std::nullopt;
   if (::fstat(file.get(), &info) != 0 || !is_small_regular_file(info)) return std::nullopt;
 
+  // Room for what the file holds now; more only if it grows meanwhile, up to the limit.
+  constexpr std::size_t growth_step = std::size_t{64} * 1024;
   std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
       if (bytes.size() >= srt_size_limit) break;
-      bytes.resize(std::min<std::size_t>(srt_size_limit, bytes.size() + 64 * 1024));
+      bytes.resize(std::min<std::size_t>(srt_size_limit, bytes.size() + growth_step));
     }
     const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (count < 0 && errno == EINTR) continue;

@@ -247,7 +247,11 @@ TEST_F(ReadGpsWithExiftool, UntaggedClipFallsBackToTheTelemetryFile) {
 }
 
 TEST_F(ReadGpsWithExiftool, FileThatIsNoVideo) {
-  const auto clip = folder.write("noise.mp4", std::string(2000, '\x5a')).string();
+  std::string noise;
+  for (int round = 0; round < 8; ++round) {
+    for (int byte = 0; byte < 256; ++byte) noise.push_back(static_cast<char>(byte));
+  }
+  const auto clip = folder.write("noise.mp4", noise).string();
   EXPECT_EQ(reply(clip), "failure: Error: File format error - " + clip);
   folder.write("noise.srt", "GPS(8.0567, 46.5613, 1021.5)\n");
   EXPECT_EQ(reply(clip), R"({"lat":46.5613,"lon":8.0567})");
