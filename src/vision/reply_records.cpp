@@ -48,11 +48,12 @@ std::optional<Failure> read_fields(const json::Value& value, const json::RecordS
   return std::nullopt;
 }
 
-// A list of records; anything but an array fails as any other sequence field would.
+// A list of records; anything but an array fails as a sequence field.
 template <class T>
 Outcome<std::vector<T>> read_record_list(const json::Value& value,
                                          Outcome<T> (*read_element)(const json::Value&)) {
-  if (!value.is_array()) return json::read_string_list(value).failure();
+  if (!value.is_array())
+    return Failure{json::at(json::invalid_type(value, "a sequence"), json::found_at(value))};
   std::vector<T> records;
   records.reserve(value.elements().size());
   for (const json::Value& element : value.elements()) {
@@ -64,7 +65,7 @@ Outcome<std::vector<T>> read_record_list(const json::Value& value,
 }
 
 constexpr std::array<json::FieldSpec, 4> raw_result_fields{
-    {{"title"}, {"description"}, {"keywords"}, {"locationGuess", true}}};
+    {{"title"}, {"description"}, {"keywords"}, {"locationGuess", true, true}}};
 constexpr json::RecordShape raw_result_shape{"struct RawResult", "struct RawResult with 4 elements",
                                              raw_result_fields};
 
