@@ -35,7 +35,9 @@ core::CommandResult reverse_geocode(const LocationServices& services, double lat
   const auto label = place_label(core::utf8_lossy(response.body));
   if (!label) return label.failure();
   if (!label.value()) return core::null_reply();
-  return core::JsonText{nlohmann::json(*label.value()).dump()};
+  // The label comes from decoded text, so the replacement handler is only a guard against a throw.
+  return core::JsonText{
+      nlohmann::json(*label.value()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 }  // namespace quorvella::location

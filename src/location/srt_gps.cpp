@@ -49,9 +49,10 @@ std::optional<GpsCoordinates> group_form(std::string_view line) {
 
 std::optional<GpsCoordinates> keyed_form(std::string_view line) {
   const auto lat = srt_keyed_number(line, "latitude");
+  if (!lat) return std::nullopt;
   auto lon = srt_keyed_number(line, "longitude");
   if (!lon) lon = srt_keyed_number(line, "longtitude");
-  if (!lat || !lon) return std::nullopt;
+  if (!lon) return std::nullopt;
   return accepted(*lat, *lon);
 }
 

@@ -76,7 +76,8 @@ TEST_F(ReverseGeocode, AnswersTheLabelOrNull) {
 }
 
 TEST_F(ReverseGeocode, UnreadableRepliesFail) {
-  for (const char* body : {"<html>busy</html>", R"({"address":{"city":5}})", ""}) {
+  for (const char* body :
+       {"<html>busy</html>", R"({"address":{"city":5}})", "", R"({"address":{"city":"\ud800"}})"}) {
     stub.reply(StubReply::with(200, body));
     const auto reply = answer(48.1374, 11.5755);
     EXPECT_TRUE(reply.starts_with("failure: Couldn't parse Nominatim response: ")) << reply;
