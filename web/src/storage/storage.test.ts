@@ -1,0 +1,286 @@
+import { describe, expect, it, vi } from "vitest";
+import type { ClipRecord, HistoryBatch } from "./records";
+import { DEFAULT_SETTINGS, HISTORY_LIMIT, USAGE_LOG_LIMIT, newRecordId } from "./records";
+import {
+  STORAGE_KEYS,
+  addHistoryBatch,
+  appendUsageEntry,
+  clearHistory,
+  clearUsageLog,
+  deleteHistoryBatch,
+  isOnboardingComplete,
+  loadHistory,
+  loadQueue,
+  loadSettings,
+  loadUsageLog,
+  loadVocabulary,
+  markOnboardingComplete,
+  saveQueue,
+  saveSettings,
+} from "./storage";
+
+function clip(id: string, extra: Partial<ClipRecord> = {}): ClipRecord {
+  return { id, filename: `${id}.mp4`, path: `/v/${id}.mp4`, durationSec: null, resolution: null, status: "queued", ...extra };
+}
+
+function usage(filename: string) {
+  return { timestamp: "2025-01-02T03:04:05.678Z", filename, provider: "claude-haiku", frameCount: 3, estimatedCost: 0.01, status: "done" as const };
+}
+
+function stored(key: string, text: string | null) {
+  if (text === null) localStorage.removeItem(key);
+  else localStorage.setItem(key, text);
+}
+
+describe("loading each key", () => {
+  it.each([
+    [null, false],
+    ["", false],
+    ["true", true],
+    ["TRUE", false],
+    ['"true"', false],
+    ["1", false],
+  ])("onboarding flag %j reads as %s", (text, expected) => {
+    stored(STORAGE_KEYS.onboardingComplete, text);
+    expect(isOnboardingComplete()).toBe(expected);
+  });
+
+  it.each([
+    [null, DEFAULT_SETTINGS],
+    ["", DEFAULT_SETTINGS],
+    ["null", DEFAULT_SETTINGS],
+    ["{", DEFAULT_SETTINGS],
+    ["[1,2]", DEFAULT_SETTINGS],
+    ['{"provider":"gpt-4o"}', { provider: "gpt-4o", targetKeywordCount: 20, frameSampleSeconds: 5 }],
+    ['{"provider":null,"targetKeywordCount":100,"frameSampleSeconds":2}', { provider: "claude-haiku", targetKeywordCount: 100, frameSampleSeconds: 2 }],
+    ['{"provider":"some-model","targetKeywordCount":"many"}', { provider: "some-model", targetKeywordCount: "many", frameSampleSeconds: 5 }],
+  ])("settings %j load as %j", (text, expected) => {
+    stored(STORAGE_KEYS.settings, text);
+    expect(loadSettings()).toEqual(expected);
+  });
+
+  it.each([
+    [null, { preferredKeywords: [], styleNotes: "" }],
+    ["", { preferredKeywords: [], styleNotes: "" }],
+    ["null", { preferredKeywords: [], styleNotes: "" }],
+    ["{", { preferredKeywords: [], styleNotes: "" }],
+    ['{"preferredKeywords":[3,"dusk",null,"dusk"],"styleNotes":"calm"}', { preferredKeywords: ["dusk", "dusk"], styleNotes: "calm" }],
+    ['{"preferredKeywords":"dusk","styleNotes":7}', { preferredKeywords: [], styleNotes: "" }],
+  ])("vocabulary %j loads as %j", (text, expected) => {
+    stored(STORAGE_KEYS.vocabulary, text);
+    expect(loadVocabulary()).toEqual(expected);
+  });
+
+  it.each([
+    [null, []],
+    ["", []],
+    ["null", []],
+    ["{", []],
+    ['{"id":"a"}', []],
+    [JSON.stringify([clip("a", { status: "analyzing" }), clip("b", { status: "done", title: "T", keywords: ["k"], reviewed: true })]),
+      [clip("a"), clip("b", { status: "done", title: "T", keywords: ["k"], reviewed: true })]],
+  ])("queue %j loads as %j", (text, expected) => {
+    stored(STORAGE_KEYS.queue, text);
+    expect(loadQueue()).toEqual(expected);
+  });
+
+  it("keeps the good clips of a queue with malformed elements", () => {
+    stored(
+      STORAGE_KEYS.queue,
+      JSON.stringify([
+        null,
+        clip("a"),
+        { filename: "no-id.mp4", path: "/v/no-id.mp4", status: "queued" },
+        { id: 7, path: "/v/x.mp4" },
+        "text",
+        { id: "b", path: "C:\\clips\\b.mov", status: "done", keywords: "sea", durationSec: "long", title: 5 },
+        { id: "c", path: "/v/c.mp4", status: "lost", keywords: ["sea", 3, "sky"], resolution: 1080 },
+      ]),
+    );
+    expect(loadQueue()).toEqual([
+      clip("a"),
+      { id: "b", filename: "b.mov", path: "C:\\clips\\b.mov", durationSec: null, resolution: null, status: "done", keywords: [] },
+      { id: "c", filename: "c.mp4", path: "/v/c.mp4", durationSec: null, resolution: null, status: "queued", keywords: ["sea", "sky"] },
+    ]);
+  });
+
+  it.each([
+    [null, []],
+    ["", []],
+    ["{", []],
+    ['{"a":1}', []],
+  ])("usage log %j loads as an empty list", (text) => {
+    stored(STORAGE_KEYS.usageLog, text);
+    expect(loadUsageLog()).toEqual([]);
+  });
+
+  it("repairs or drops malformed usage entries one by one", () => {
+    stored(
+      STORAGE_KEYS.usageLog,
+      JSON.stringify([usage("a.mp4"), null, { filename: "no-time" }, { ...usage("b.mp4"), estimatedCost: "0.5", frameCount: null }, usage("c.mp4")]),
+    );
+    expect(loadUsageLog()).toEqual([usage("a.mp4"), { ...usage("b.mp4"), estimatedCost: 0, frameCount: 0 }, usage("c.mp4")]);
+  });
+
+  it("repairs or drops malformed history batches one by one", () => {
+    const good: HistoryBatch = { id: "1-a", savedAt: "2025-01-01T00:00:00.000Z", files: [clip("x", { status: "done" })] };
+    stored(
+      STORAGE_KEYS.history,
+      JSON.stringify([good, null, { savedAt: "2025" }, { id: "2-b", savedAt: "2025", files: [null, clip("y")] }, { id: "3-c", files: "none" }]),
+    );
+    expect(loadHistory()).toEqual([
+      good,
+      { id: "2-b", savedAt: "2025", files: [clip("y")] },
+      { id: "3-c", savedAt: "", files: [] },
+    ]);
+  });
+});
+
+describe("storage that throws", () => {
+  it("gives every default on reading, and counts the onboarding as done", () => {
+    stored(STORAGE_KEYS.queue, JSON.stringify([clip("a")]));
+    vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
+      throw new DOMException("denied", "SecurityError");
+    });
+    expect(isOnboardingComplete()).toBe(true);
+    expect(loadSettings()).toEqual(DEFAULT_SETTINGS);
+    expect(loadVocabulary()).toEqual({ preferredKeywords: [], styleNotes: "" });
+    expect(loadQueue()).toEqual([]);
+    expect(loadUsageLog()).toEqual([]);
+    expect(loadHistory()).toEqual([]);
+  });
+
+  it("drops writes without throwing", () => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("denied", "SecurityError");
+    });
+    vi.spyOn(Storage.prototype, "removeItem").mockImplementation(() => {
+      throw new DOMException("denied", "SecurityError");
+    });
+    expect(() => {
+      markOnboardingComplete();
+      saveSettings(DEFAULT_SETTINGS);
+      saveQueue([clip("a")]);
+      appendUsageEntry(usage("a.mp4"));
+      addHistoryBatch([clip("a")]);
+      deleteHistoryBatch("x");
+      clearUsageLog();
+      clearHistory();
+    }).not.toThrow();
+  });
+});
+
+describe("writes", () => {
+  it("stores compact JSON with unset fields left out and null sizes kept", () => {
+    saveQueue([clip("a")]);
+    expect(localStorage.getItem(STORAGE_KEYS.queue)).toBe(
+      '[{"id":"a","filename":"a.mp4","path":"/v/a.mp4","durationSec":null,"resolution":null,"status":"queued"}]',
+    );
+  });
+
+  it("keeps the last 1000 usage entries", () => {
+    stored(STORAGE_KEYS.usageLog, JSON.stringify(Array.from({ length: USAGE_LOG_LIMIT }, (_, i) => usage(`${i}.mp4`))));
+    appendUsageEntry(usage("new.mp4"));
+    const log = loadUsageLog();
+    expect(log).toHaveLength(USAGE_LOG_LIMIT);
+    expect(log[0].filename).toBe("1.mp4");
+    expect(log[USAGE_LOG_LIMIT - 1].filename).toBe("new.mp4");
+  });
+
+  it("puts a new batch first and keeps the newest 50", () => {
+    for (let i = 0; i < HISTORY_LIMIT; i++) addHistoryBatch([clip(`c${i}`)]);
+    addHistoryBatch([clip("newest")], new Date("2025-03-04T05:06:07.089Z"));
+    const batches = loadHistory();
+    expect(batches).toHaveLength(HISTORY_LIMIT);
+    expect(batches[0].files).toEqual([clip("newest")]);
+    expect(batches[0].savedAt).toBe("2025-03-04T05:06:07.089Z");
+    expect(batches[0].id).toMatch(/^1741064767089-[0-9a-z]{0,6}$/);
+    expect(batches[HISTORY_LIMIT - 1].files).toEqual([clip("c1")]);
+  });
+
+  it("stores nothing for an empty batch", () => {
+    addHistoryBatch([]);
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBeNull();
+  });
+
+  it("deletes a batch from the stored list and clears keys", () => {
+    stored(STORAGE_KEYS.history, JSON.stringify([{ id: "1", savedAt: "", files: [] }, { id: "2", savedAt: "", files: [] }, { id: "1", savedAt: "", files: [] }]));
+    deleteHistoryBatch("1");
+    expect(loadHistory().map((b) => b.id)).toEqual(["2"]);
+    clearHistory();
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBeNull();
+    appendUsageEntry(usage("a.mp4"));
+    clearUsageLog();
+    expect(localStorage.getItem(STORAGE_KEYS.usageLog)).toBeNull();
+  });
+
+  it("replaces an unreadable usage log by one holding the new entry", () => {
+    stored(STORAGE_KEYS.usageLog, "{broken");
+    appendUsageEntry(usage("a.mp4"));
+    expect(loadUsageLog()).toEqual([usage("a.mp4")]);
+  });
+});
+
+describe("a full storage", () => {
+  // The storage holds about five million characters per origin.
+  const bigText = "x".repeat(400_000);
+
+  function fillHistory(count: number) {
+    const batches: HistoryBatch[] = Array.from({ length: count }, (_, i) => ({
+      id: `b${i}`,
+      savedAt: "2025-01-01T00:00:00.000Z",
+      files: [clip(`h${i}`, { status: "done", description: bigText })],
+    }));
+    stored(STORAGE_KEYS.history, JSON.stringify(batches));
+  }
+
+  it("gives up the oldest history batches so the queue is still saved", () => {
+    fillHistory(11);
+    const queue = [clip("q", { status: "done", description: "y".repeat(900_000) })];
+    saveQueue(queue);
+    expect(loadQueue()).toEqual(queue);
+    const ids = loadHistory().map((b) => b.id);
+    expect(ids.length).toBeGreaterThan(0);
+    expect(ids.length).toBeLessThan(11);
+    expect(ids).toEqual(Array.from({ length: ids.length }, (_, i) => `b${i}`));
+  });
+
+  it("keeps the usage log being saved", () => {
+    fillHistory(12);
+    stored(STORAGE_KEYS.queue, JSON.stringify([clip("q", { description: "y".repeat(150_000) })]));
+    appendUsageEntry({ ...usage("z.mp4"), filename: "z".repeat(400_000) });
+    expect(loadUsageLog()).toHaveLength(1);
+  });
+
+  it("adds a new batch by giving up the oldest ones", () => {
+    fillHistory(12);
+    addHistoryBatch([clip("n", { description: bigText })]);
+    const ids = loadHistory().map((b) => b.id);
+    expect(ids[0]).not.toMatch(/^b/);
+    expect(ids.slice(1)).toEqual(Array.from({ length: ids.length - 1 }, (_, i) => `b${i}`));
+  });
+
+  it("drops a write that cannot fit even with no history", () => {
+    fillHistory(2);
+    expect(() => saveQueue([clip("q", { description: "y".repeat(6_000_000) })])).not.toThrow();
+    expect(localStorage.getItem(STORAGE_KEYS.queue)).toBeNull();
+  });
+});
+
+describe("newRecordId", () => {
+  it.each([
+    [1700000000000, 0.123456789, "1700000000000-4fzzzx"],
+    [5, 0.5, "5-i"],
+    [5, 0, "5-"],
+  ])("at %d with %d gives %s", (now, random, expected) => {
+    expect(newRecordId(now, random)).toBe(expected);
+  });
+
+  it("gives ids of the same millisecond apart by their random part", () => {
+    const a = newRecordId(42);
+    const b = newRecordId(42);
+    expect(a.split("-")[0]).toBe(b.split("-")[0]);
+    expect(a).toMatch(/^42-[0-9a-z]{0,6}$/);
+    expect(a).not.toBe(b);
+  });
+});
