@@ -67,7 +67,7 @@ KeyPair make_certificate(const char* common_name, bool is_ca, const KeyPair* iss
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
   X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
   X509_set_pubkey(cert, made.key.get());
   X509_NAME* name = X509_get_subject_name(cert);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name),
@@ -164,7 +164,7 @@ bool read_request(SSL* ssl, RecordedRequest& request) {
 
 std::string reply_head(const StubReply& reply, std::size_t content_length) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Stub Reason\r\n";
-  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : reply.headers) head.append(name).append(": ").append(value).append("\r\n");
   head += "Content-Length: " + std::to_string(content_length) + "\r\nConnection: close\r\n\r\n";
   return head;
 }
