@@ -28,12 +28,15 @@ struct EchoBodies {
     std::string text = std::to_string(value);
     return text;
   }
-  static CommandResult read_gps(const CommandContext&, const std::string& path) { return JsonText{"gps " + path}; }
+  static CommandResult read_gps(const CommandContext&, const std::string& path) {
+    return JsonText{"gps " + path};
+  }
   static CommandResult probe_video(const CommandContext&, const std::string& path) {
     if (path == "throw") throw std::runtime_error("boom");
     return JsonText{"probe " + path};
   }
-  static CommandResult save_api_key(const CommandContext&, const std::string& provider, const std::string& key) {
+  static CommandResult save_api_key(const CommandContext&, const std::string& provider,
+                                    const std::string& key) {
     return JsonText{"save " + provider + " " + key};
   }
   static CommandResult extract_frames(const CommandContext&, const std::string& path, double seconds) {
@@ -109,8 +112,8 @@ class CommandTableTest : public ::testing::Test {
 };
 
 TEST_F(CommandTableTest, DeclinesNamesThatAreNotExactlyACommand) {
-  for (const char* name : {"Read_gps", "read_gps ", "READ_GPS", "probe", "", "open_report_email_",
-                           "read_gp", "api_key_statuses"}) {
+  for (const char* name : {"Read_gps", "read_gps ", "READ_GPS", "probe", "", "open_report_email_", "read_gp",
+                           "api_key_statuses"}) {
     EXPECT_FALSE(call_json(name, "{}").has_value()) << name;
   }
 }
@@ -141,9 +144,11 @@ TEST_F(CommandTableTest, TakesArgumentsByTypeAndOrder) {
       {"video_thumbnail", R"({"path":"/v","atSec":1,"width":-1})", false,
        "invalid args `width` for command `video_thumbnail`: invalid value: integer `-1`, expected u32"},
       {"video_thumbnail", R"({"path":"/v","atSec":1,"width":4294967296})", false,
-       "invalid args `width` for command `video_thumbnail`: invalid value: integer `4294967296`, expected u32"},
+       "invalid args `width` for command `video_thumbnail`: invalid value: integer `4294967296`, expected "
+       "u32"},
       {"video_thumbnail", R"({"path":"/v","atSec":1,"width":20.5})", false,
-       "invalid args `width` for command `video_thumbnail`: invalid type: floating point `20.5`, expected u32"},
+       "invalid args `width` for command `video_thumbnail`: invalid type: floating point `20.5`, expected "
+       "u32"},
       {"analyze_frames",
        R"({"framePaths":[],"provider":"p","targetKeywordCount":1e1,"preferredKeywords":[],"styleNotes":""})",
        false,
@@ -169,7 +174,8 @@ TEST_F(CommandTableTest, TakesArgumentsByTypeAndOrder) {
       {"extract_frames", R"({"sampleSeconds":"x"})", false,
        "invalid args `path` for command `extract_frames`: command extract_frames missing required key path"},
       {"extract_frames", R"({"path":"/v"})", false,
-       "invalid args `sampleSeconds` for command `extract_frames`: command extract_frames missing required key "
+       "invalid args `sampleSeconds` for command `extract_frames`: command extract_frames missing required "
+       "key "
        "sampleSeconds"},
       {"save_api_key", R"({"provider":"claude"})", false,
        "invalid args `key` for command `save_api_key`: command save_api_key missing required key key"},
@@ -194,9 +200,10 @@ TEST_F(CommandTableTest, RawBytesPayloadIsAnArgumentError) {
   auto answer = call("delete_api_key", RawBytes{{1, 2, 3}});
   ASSERT_TRUE(answer.has_value());
   EXPECT_FALSE(answer->success);
-  EXPECT_EQ(answer->value,
-            "invalid args `provider` for command `delete_api_key`: command delete_api_key expected a value for "
-            "key provider but the IPC call used a bytes payload");
+  EXPECT_EQ(
+      answer->value,
+      "invalid args `provider` for command `delete_api_key`: command delete_api_key expected a value for "
+      "key provider but the IPC call used a bytes payload");
   // A command with no arguments never looks at the payload.
   answer = call("api_key_status", RawBytes{{1}});
   ASSERT_TRUE(answer.has_value());

@@ -1,3 +1,5 @@
+#include "lib/open_report_email.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 
 #include "lib/desktop_folders.h"
 #include "lib/gio_uri_opener.h"
-#include "lib/open_report_email.h"
 
 namespace quorvella::host {
 namespace {
