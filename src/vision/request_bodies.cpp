@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -88,6 +90,28 @@ std::size_t body_capacity(const std::vector<std::string>& frame_paths, std::stri
   return capacity;
 }
 
+// A body of tens of megabytes is written once, front to back: backing it with huge pages saves
+// most of the page faults of that first touch. Only advice; the body works the same without.
+void advise_huge_pages(std::string& body) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t huge_page = 2 * 1024 * 1024;
+  if (body.capacity() < 4 * huge_page) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(body.data());
+  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (start + body.capacity()) & ~(huge_page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)body;
+#endif
+}
+
+std::string reserved_body(const std::vector<std::string>& frame_paths, std::string_view prompt) {
+  std::string body;
+  body.reserve(body_capacity(frame_paths, prompt));
+  advise_huge_pages(body);
+  return body;
+}
+
 template <class AppendFrame>
 std::optional<core::Failure> append_frames(const std::vector<std::string>& frame_paths, std::string& body,
                                            AppendFrame append_frame) {
@@ -128,8 +152,7 @@ std::optional<core::Failure> append_frame_base64(const std::string& path, std::s
 core::Outcome<std::string> claude_request_body(std::string_view model_id,
                                                const std::vector<std::string>& frame_paths,
                                                std::string_view prompt) {
-  std::string body;
-  body.reserve(body_capacity(frame_paths, prompt));
+  std::string body = reserved_body(frame_paths, prompt);
   body.append(R"({"max_tokens":1024,"messages":[{"content":[)");
   auto failure = append_frames(frame_paths, body, [&](const std::string& path, auto& scratch) {
     body.append(R"({"source":{"data":")");
@@ -151,8 +174,7 @@ core::Outcome<std::string> claude_request_body(std::string_view model_id,
 
 core::Outcome<std::string> openai_request_body(std::string_view model_id, std::string_view prompt,
                                                const std::vector<std::string>& frame_paths) {
-  std::string body;
-  body.reserve(body_capacity(frame_paths, prompt));
+  std::string body = reserved_body(frame_paths, prompt);
   body.append(R"({"max_completion_tokens":8192,"messages":[{"content":[{"text":)");
   append_json_string(prompt, body);
   body.append(R"(,"type":"text"})");
