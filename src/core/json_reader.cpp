@@ -14,14 +14,14 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  Outcome<Value> parse_document() {
-    Value document;
-    if (!parse_value(document)) return Failure{std::move(error_)};
+  Outcome<LeadingValue> parse_leading_value() {
+    LeadingValue leading;
+    if (!parse_value(leading.value)) return Failure{std::move(error_)};
     if (skip_white_space()) {
       fail_at_peek("trailing characters");
-      return Failure{std::move(error_)};
+      leading.trailing_error = std::move(error_);
     }
-    return document;
+    return leading;
   }
 
  private:
@@ -135,9 +135,10 @@ class Parser {
     return true;
   }
 
-  // Called after an optional minus sign; the literal starts at `start`.
+  // Called after an optional minus sign.
   bool parse_number(bool positive, Value& value) {
     const std::size_t start = positive ? index_ : index_ - 1;
+    const std::size_t digits_start = index_;
     if (at_end()) return fail_here("EOF while parsing a value");
     const char first = text_[index_++];
     if (first == '0') {
@@ -162,10 +163,7 @@ class Parser {
       if (!parse_exponent(start, value)) return false;
       if (value.kind_ == Kind::floating) return true;  // settled while reading the exponent
     }
-    if (integer &&
-        read_integer(positive,
-                     text_.substr(positive ? start : start + 1, integer_end - start - (positive ? 0 : 1)),
-                     value)) {
+    if (integer && read_integer(positive, text_.substr(digits_start, integer_end - digits_start), value)) {
       return true;
     }
     return read_floating(start, value);
@@ -487,7 +485,16 @@ class Parser {
   }
 };
 
-Outcome<Value> parse_document(std::string_view text) { return Parser(text).parse_document(); }
+Outcome<Value> parse_document(std::string_view text) {
+  auto leading = Parser(text).parse_leading_value();
+  if (!leading) return leading.failure();
+  if (leading.value().trailing_error) return Failure{*std::move(leading).value().trailing_error};
+  return std::move(std::move(leading).value().value);
+}
+
+Outcome<LeadingValue> parse_leading_value(std::string_view text) {
+  return Parser(text).parse_leading_value();
+}
 
 std::string at(std::string_view message, Position position) {
   std::string text(message);

@@ -85,6 +85,15 @@ struct Member {
 // Reads exactly one JSON value with only JSON white space around it.
 Outcome<Value> parse_document(std::string_view text);
 
+// The first value of a document, with the error for anything but white space after it kept aside.
+// A reader of a typed record reports the record's own errors first and then this one, so that
+// `{"Title":"x"} Hope this helps` fails on the missing field rather than on the trailing text.
+struct LeadingValue {
+  Value value;
+  std::optional<std::string> trailing_error;  // "trailing characters at line {} column {}"
+};
+Outcome<LeadingValue> parse_leading_value(std::string_view text);
+
 // " at line {} column {}" appended.
 std::string at(std::string_view message, Position position);
 

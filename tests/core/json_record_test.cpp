@@ -157,6 +157,21 @@ TEST(RecordReading, RequiredNullIsPassedOnForTheTypedReader) {
   EXPECT_EQ(fields.value()[1], nullptr);
 }
 
+TEST(RecordReading, LeadingValueLetsRecordErrorsComeBeforeTrailingText) {
+  auto leading = parse_leading_value(R"({"Title":"x"} Hope this helps)");
+  ASSERT_TRUE(leading) << leading.error();
+  EXPECT_EQ(leading.value().trailing_error, "trailing characters at line 1 column 15");
+  auto fields = read_record(leading.value().value, raw_result);
+  ASSERT_FALSE(fields);
+  EXPECT_EQ(fields.error(), "missing field `title` at line 1 column 13");
+
+  leading = parse_leading_value("[\"t\",\"d\",[]] \n");
+  ASSERT_TRUE(leading) << leading.error();
+  EXPECT_EQ(leading.value().trailing_error, std::nullopt);
+
+  EXPECT_EQ(parse_leading_value("{\"a\" 1} x").error(), "expected `:` at line 1 column 6");
+}
+
 TEST(TypedReaders, ReportWhereTheValueWasFound) {
   const Value list = parse_document("[\n  {\"a\": 1}, 2.0, \"x\"]").value();
   auto text = read_string(list.elements()[0]);
