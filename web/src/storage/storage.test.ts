@@ -104,12 +104,7 @@ describe("loading each key", () => {
     ]);
   });
 
-  it.each([
-    [null, []],
-    ["", []],
-    ["{", []],
-    ['{"a":1}', []],
-  ])("usage log %j loads as an empty list", (text) => {
+  it.each([null, "", "{", "null", '{"a":1}'])("usage log %j loads as an empty list", (text) => {
     stored(STORAGE_KEYS.usageLog, text);
     expect(loadUsageLog()).toEqual([]);
   });

@@ -1,0 +1,39 @@
+// Stands in for the desktop shell's bridge: records every call and answers from the test's script.
+(function () {
+  var script = window.__E2E_SCRIPT__ || {};
+  var record = { calls: [], violations: [] };
+  window.__E2E__ = record;
+
+  document.addEventListener("securitypolicyviolation", function (event) {
+    record.violations.push({ directive: event.violatedDirective, blocked: event.blockedURI });
+  });
+
+  function answer(name, args) {
+    record.calls.push({ name: name, args: args });
+    var entry = script[name];
+    if (!entry) return Promise.reject("Command " + name + " not found");
+    if ("error" in entry) return Promise.reject(entry.error);
+    return Promise.resolve(entry.reply === undefined ? null : entry.reply);
+  }
+
+  window.__QUORVELLA_BRIDGE__ = Object.freeze({
+    invoke: function (name, args) {
+      return answer(name, args);
+    },
+    openDialog: function (options) {
+      return answer("(open dialog)", options);
+    },
+    saveDialog: function (options) {
+      return answer("(save dialog)", options);
+    },
+    writeFile: function (path, bytes) {
+      return answer("(write file)", { path: path, size: bytes.length });
+    },
+    writeTextFile: function (path, text) {
+      return answer("(write text file)", { path: path, text: text });
+    },
+    onDragDrop: function () {
+      return Promise.resolve(function () {});
+    },
+  });
+})();
