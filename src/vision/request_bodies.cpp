@@ -44,7 +44,7 @@ int read_whole_file(const std::string& path, std::vector<unsigned char>& bytes) 
 
   // The size is only a hint: read until the end, whatever it turns out to be.
   std::size_t length = 0;
-  bytes.resize(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 64 * 1024);
+  bytes.resize(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : std::size_t{64} * 1024);
   for (;;) {
     if (length == bytes.size()) bytes.resize(bytes.size() * 2);
     const ssize_t count = ::read(file.get(), bytes.data() + length, bytes.size() - length);
@@ -63,7 +63,7 @@ std::size_t base64_length(std::size_t byte_count) { return (byte_count + 2) / 3 
 
 void append_base64(const std::vector<unsigned char>& bytes, std::string& out) {
   // Whole groups of three per call keep the pieces joinable and each call's length within int.
-  constexpr std::size_t chunk = 3 * 1024 * 1024;
+  constexpr std::size_t chunk = std::size_t{3} * 1024 * 1024;
   const std::size_t start = out.size();
   out.resize(start + base64_length(bytes.size()) + 1);  // the encoder writes a closing NUL
   auto* write_at = reinterpret_cast<unsigned char*>(out.data() + start);
@@ -94,7 +94,7 @@ std::size_t body_capacity(const std::vector<std::string>& frame_paths, std::stri
 // most of the page faults of that first touch. Only advice; the body works the same without.
 void advise_huge_pages(std::string& body) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t huge_page = 2 * 1024 * 1024;
+  constexpr std::uintptr_t huge_page = std::uintptr_t{2} * 1024 * 1024;
   if (body.capacity() < 4 * huge_page) return;
   const auto start = reinterpret_cast<std::uintptr_t>(body.data());
   const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
