@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the JSON reader, the record reader and the text helpers, and checks
 // the promises callers rely on: every error carries a position inside the input, descriptions
-// never come out empty, and lossy decoding is stable.
+// never come out empty, lossy decoding is stable, and the reader accepts exactly what a second,
+// independent JSON parser accepts (but for the nesting limit).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -42,7 +44,8 @@ void visit(const json::Value& value, std::size_t size) {
 
 constexpr std::array<json::FieldSpec, 4> raw_result_fields{
     {{"title"}, {"description"}, {"keywords"}, {"locationGuess", true, true}}};
-constexpr json::RecordShape raw_result{"struct RawResult", "struct RawResult with 4 elements", raw_result_fields};
+constexpr json::RecordShape raw_result{"struct RawResult", "struct RawResult with 4 elements",
+                                       raw_result_fields};
 
 void read_raw_result(const json::Value& document, std::size_t size) {
   auto fields = json::read_record(document, raw_result);
@@ -66,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   auto document = json::parse_document(text);
+  const bool accepted_elsewhere = nlohmann::json::accept(text);
+  if (document) {
+    require(accepted_elsewhere);
+  } else if (accepted_elsewhere) {
+    require(document.error().starts_with("recursion limit exceeded"));
+  }
   if (document) {
     visit(document.value(), size);
     read_raw_result(document.value(), size);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/json_reader.h"
+#include "core/unprintable.h"
 
 namespace quorvella::core::json {
 namespace {
@@ -56,7 +57,8 @@ char32_t next_code_point(std::string_view text, std::size_t& offset) {
   return code;
 }
 
-// The text quoted with escapes for quotes, backslashes and control characters: "a\"b\n\u{1b}".
+// The text quoted with escapes for quotes, backslashes and characters that don't show as
+// themselves: "a\"b\n\u{1b}\u{a0}".
 std::string quoted(std::string_view text) {
   std::string result = "\"";
   for (std::size_t offset = 0; offset < text.size();) {
@@ -82,7 +84,7 @@ std::string quoted(std::string_view text) {
         result += "\\0";
         break;
       default:
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+        if (is_shown_escaped(code)) {
           char escape[16];
           std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(code));
           result += escape;

@@ -234,6 +234,13 @@ TEST(Descriptions, QuoteStringsWithEscapesAndNameOtherKinds) {
       {R"("l1\nl2\r\t")", R"(string "l1\nl2\r\t")"},
       {R"("\u001b[0m\u0000\u007f")", R"(string "\u{1b}[0m\0\u{7f}")"},
       {"\"caf\xC3\xA9 'x'\"", "string \"caf\xC3\xA9 'x'\""},
+      // No-break space, zero width joiner, a combining accent and a private-use character are
+      // escaped; letters, emoji and quotes other than the double quote are not.
+      {"\"a\xC2\xA0" "b\"", R"(string "a\u{a0}b")"},
+      {"\"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\"",
+       "string \"\xF0\x9F\x91\xA9\\u{200d}\xF0\x9F\x92\xBB\""},
+      {"\"e\xCC\x81\"", R"(string "e\u{301}")"},
+      {"\"\xEE\x80\x80\"", R"(string "\u{e000}")"},
       {"[1]", "sequence"},
       {"{}", "map"},
   };
