@@ -27,9 +27,11 @@ core::Outcome<RawResult> parse_model_reply(std::string_view answer) {
   const std::string_view json_text = core::trim_white_space(strip_fences(core::trim_white_space(answer)));
 
   auto result = [&]() -> core::Outcome<RawResult> {
-    auto document = core::json::parse_document(json_text);
+    auto document = core::json::parse_leading_value(json_text);
     if (!document) return document.failure();
-    return read_raw_result(document.value());
+    auto read = read_raw_result(document.value().value);
+    if (read && document.value().trailing_error) return core::Failure{*document.value().trailing_error};
+    return read;
   }();
   if (result) return result;
 

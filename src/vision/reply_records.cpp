@@ -135,9 +135,12 @@ Outcome<ChatResponse> read_chat_record(const json::Value& value) {
 
 template <class T>
 Outcome<T> read_body(std::string_view body, Outcome<T> (*read_record)(const json::Value&)) {
-  auto document = json::parse_document(body);
+  // The record's own errors come before those of anything after it.
+  auto document = json::parse_leading_value(body);
   if (!document) return document.failure();
-  return read_record(document.value());
+  auto record = read_record(document.value().value);
+  if (record && document.value().trailing_error) return Failure{*document.value().trailing_error};
+  return record;
 }
 
 }  // namespace

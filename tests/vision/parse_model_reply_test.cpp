@@ -37,6 +37,8 @@ std::vector<AnswerCase> answer_cases() {
       // Prose and several values.
       {"sentence before", "Here is the JSON: " + object, "", "expected value at line 1 column 1"},
       {"sentence after", object + " Hope this helps!", "", "trailing characters at line 1 column 54"},
+      {"wrong record before trailing text", R"({"Title":"T"} Hope this helps!)", "",
+       "missing field `title` at line 1 column 13"},
       {"two objects", object + object, "", "trailing characters at line 1 column 53"},
       {"empty", "", "", "EOF while parsing a value at line 1 column 0"},
       {"only blanks", " \n\t ", "", "EOF while parsing a value at line 1 column 0"},
