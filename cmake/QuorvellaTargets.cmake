@@ -27,6 +27,11 @@ function(quorvella_folder_tests library)
     endif()
     target_compile_definitions(${target} PRIVATE QUORVELLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                  QUORVELLA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS ${folder})
+    # Tests of the real credential store share one keyring: never run two at once.
+    set(locks "")
+    if(stem MATCHES "secret_service")
+      set(locks RESOURCE_LOCK credential_store)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS ${folder} ${locks})
   endforeach()
 endfunction()
