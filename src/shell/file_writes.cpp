@@ -1,0 +1,101 @@
+#include "shell/file_writes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace quorvella::shell {
+namespace {
+
+std::string failure_text(std::string_view path, int error) {
+  return "Couldn't write " + std::string(path) + ": " + std::strerror(error);
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for every thread).
+mode_t creation_mask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release_and_close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool WritePermit::take(std::string_view path) {
+  if (!path_ || *path_ != path) return false;
+  path_.reset();
+  return true;
+}
+
+std::string write_refused_message(std::string_view path) {
+  return "Writing to " + std::string(path) +
+         " is not allowed: only the file just chosen in the save dialog can be written.";
+}
+
+core::Outcome<bool> write_file_atomically(const std::string& path, std::string_view contents) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  if (!target.is_absolute() || !target.has_filename()) {
+    return core::Failure{"Couldn't write " + path + ": not an absolute file path"};
+  }
+  mode_t mode = 0666 & ~creation_mask();
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return core::Failure{failure_text(path, EISDIR)};
+    mode = existing.st_mode & 07777;
+  }
+
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.get() < 0) return core::Failure{failure_text(path, errno)};
+  const std::string temporary(name.data());
+  auto fail = [&](int error) {
+    ::unlink(temporary.c_str());
+    return core::Failure{failure_text(path, error)};
+  };
+
+  for (std::size_t written = 0; written < contents.size();) {
+    const ssize_t n = ::write(fd.get(), contents.data() + written, contents.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd.get(), mode) != 0) return fail(errno);
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (fd.release_and_close() != 0) return fail(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
+  return true;
+}
+
+}  // namespace quorvella::shell

@@ -1,0 +1,3 @@
+const heading = document.createElement('h1');
+heading.textContent = 'Fixture page';
+document.getElementById('root').appendChild(heading);
