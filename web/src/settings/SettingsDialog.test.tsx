@@ -64,6 +64,13 @@ describe("settings dialog", () => {
     expect(onSave).toHaveBeenCalledWith({ provider: "claude-opus", targetKeywordCount: 5, frameSampleSeconds: 3 });
   });
 
+  it("shows and saves the first model when the stored key is not one of the six", async () => {
+    const { onSave } = open({ provider: "claude-legacy", targetKeywordCount: 20, frameSampleSeconds: 5 });
+    expect(screen.getByLabelText("AI provider")).toHaveValue("claude-haiku");
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(onSave).toHaveBeenCalledWith({ provider: "claude-haiku", targetKeywordCount: 20, frameSampleSeconds: 5 });
+  });
+
   it("Cancel keeps nothing", async () => {
     const { onSave, onClose } = open({ provider: "claude-haiku", targetKeywordCount: 20, frameSampleSeconds: 5 });
     await userEvent.selectOptions(screen.getByLabelText("AI provider"), "gpt-4o");

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { DialogFrame } from "../app/Dialog";
 import { appVersion } from "../app/appInfo";
-import { MODEL_KEYS, MODEL_LONG_NAMES, type AnalysisSettings } from "../storage";
+import { MODEL_KEYS, MODEL_LONG_NAMES, isModelKey, type AnalysisSettings } from "../storage";
 import { readBounded } from "./readBounded";
 
 const KEYWORDS = { low: 5, high: 40 };
@@ -14,7 +14,8 @@ export interface SettingsDialogProps {
 }
 
 export function SettingsDialog({ settings, onSave, onClose }: SettingsDialogProps) {
-  const [model, setModel] = useState(settings.provider);
+  // A key from edited storage that the list does not offer would show one model and save another.
+  const [model, setModel] = useState<string>(isModelKey(settings.provider) ? settings.provider : MODEL_KEYS[0]);
   const [keywordText, setKeywordText] = useState(String(settings.targetKeywordCount));
   const [intervalText, setIntervalText] = useState(String(settings.frameSampleSeconds));
 
