@@ -8,12 +8,15 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 #include "location/decimal_number.h"
 
 namespace quorvella::location {
 
 namespace {
+
+using core::FileDescriptor;
 
 std::string_view skip_leading_white_space(std::string_view text) {
   const std::string_view trimmed = core::trim_white_space(text);
@@ -55,20 +58,6 @@ std::optional<GpsCoordinates> keyed_form(std::string_view line) {
   if (!lon) return std::nullopt;
   return accepted(*lat, *lon);
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool is_small_regular_file(const struct stat& info) {
   return S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= srt_size_limit;

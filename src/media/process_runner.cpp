@@ -19,40 +19,17 @@
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
+#include "core/file_descriptor.h"
+
 namespace quorvella::media {
 namespace {
+
+using core::FileDescriptor;
 
 using Clock = std::chrono::steady_clock;
 constexpr auto poll_step = std::chrono::milliseconds(20);
 
 std::string system_text(int error_number) { return std::system_category().message(error_number); }
-
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const noexcept { return fd_; }
-  bool valid() const noexcept { return fd_ >= 0; }
-  void reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct Pipe {
   FileDescriptor read_end;

@@ -12,22 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/file_descriptor.h"
+
 namespace quorvella::vision {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using core::FileDescriptor;
 
 core::Failure frame_read_failure(const std::string& path, int error_number) {
   return {"Couldn't read frame " + path + ": " + std::generic_category().message(error_number)};
