@@ -29,7 +29,7 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
 
     auto outcome = wait_with_deadline(description, limit_seconds);
     return std::visit(
-        [&](auto&& result) -> core::Outcome<ToolOutput> {
+        [&](auto& result) -> core::Outcome<ToolOutput> {
           using Result = std::decay_t<decltype(result)>;
           if constexpr (std::is_same_v<Result, ToolOutput>) {
             return std::move(result);
@@ -43,7 +43,7 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
             return core::Failure{name + " task failed: " + result.text};
           }
         },
-        std::move(outcome));
+        outcome);
   } catch (const std::exception& error) {
     return core::Failure{name + " task failed: " + error.what()};
   }
