@@ -69,11 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   auto document = json::parse_document(text);
-  const bool accepted_elsewhere = nlohmann::json::accept(text);
-  if (document) {
-    require(accepted_elsewhere);
-  } else if (accepted_elsewhere) {
-    require(document.error().starts_with("recursion limit exceeded"));
+  // The other parser takes a NUL byte for the end of its input, so such texts are not compared.
+  if (text.find('\0') == std::string_view::npos) {
+    const bool accepted_elsewhere = nlohmann::json::accept(text);
+    if (document) {
+      require(accepted_elsewhere);
+    } else if (accepted_elsewhere) {
+      require(document.error().starts_with("recursion limit exceeded"));
+    }
   }
   if (document) {
     visit(document.value(), size);
