@@ -17,7 +17,4 @@ std::string three_decimals(double value);
 // Shortest JSON number text that reads back as the same value; the value must be finite.
 std::string json_number(double value);
 
-// Standard Base64 (A-Z, a-z, 0-9, "+", "/"), padded with "=", no line breaks.
-std::string base64(std::string_view bytes);
-
 }  // namespace quorvella::media

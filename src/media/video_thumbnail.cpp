@@ -2,6 +2,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/base64.h"
 #include "core/command_result.h"
 #include "media/commands.h"
 #include "media/number_text.h"
@@ -36,7 +37,7 @@ core::CommandResult video_thumbnail(const ToolSettings& tools, const std::string
     if (message.empty()) message = "ffmpeg produced no thumbnail for this file.";
     return core::Failure{std::move(message)};
   }
-  return core::JsonText{nlohmann::json("data:image/jpeg;base64," + base64(output.stdout)).dump()};
+  return core::JsonText{nlohmann::json("data:image/jpeg;base64," + core::base64(output.stdout)).dump()};
 }
 
 }  // namespace quorvella::media

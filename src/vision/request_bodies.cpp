@@ -1,7 +1,6 @@
 #include "vision/request_bodies.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/base64.h"
 #include "core/file_descriptor.h"
 
 namespace quorvella::vision {
 namespace {
 
+using core::base64_length;
 using core::FileDescriptor;
 
 core::Failure frame_read_failure(const std::string& path, int error_number) {
@@ -47,22 +48,6 @@ int read_whole_file(const std::string& path, std::vector<unsigned char>& bytes) 
   }
   bytes.resize(length);
   return 0;
-}
-
-std::size_t base64_length(std::size_t byte_count) { return (byte_count + 2) / 3 * 4; }
-
-void append_base64(const std::vector<unsigned char>& bytes, std::string& out) {
-  // Whole groups of three per call keep the pieces joinable and each call's length within int.
-  constexpr std::size_t chunk = std::size_t{3} * 1024 * 1024;
-  const std::size_t start = out.size();
-  out.resize(start + base64_length(bytes.size()) + 1);  // the encoder writes a closing NUL
-  auto* write_at = reinterpret_cast<unsigned char*>(out.data() + start);
-  for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
-    const std::size_t length = std::min(chunk, bytes.size() - offset);
-    const int written = EVP_EncodeBlock(write_at, bytes.data() + offset, static_cast<int>(length));
-    write_at += written;
-  }
-  out.resize(start + base64_length(bytes.size()));
 }
 
 void append_json_string(std::string_view text, std::string& out) {
@@ -135,7 +120,7 @@ std::optional<core::Failure> append_frame_base64(const std::string& path, std::s
   if (const int error_number = read_whole_file(path, scratch); error_number != 0) {
     return frame_read_failure(path, error_number);
   }
-  append_base64(scratch, out);
+  core::append_base64(std::string_view(reinterpret_cast<const char*>(scratch.data()), scratch.size()), out);
   return std::nullopt;
 }
 

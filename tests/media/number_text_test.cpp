@@ -48,21 +48,5 @@ TEST(JsonNumberTest, ReadsBackAsTheSameValue) {
   EXPECT_EQ(json_number(0.1 + 0.2), "0.30000000000000004");
 }
 
-TEST(Base64Test, StandardAlphabetWithPadding) {
-  const struct {
-    std::string bytes;
-    const char* text;
-  } cases[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foobar", "Zm9vYmFy"},
-      {std::string("\xff\xd8\xff\xe0", 4), "/9j/4A=="},
-      {std::string("\xfb\xef\xbe", 3), "++++"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(base64(c.bytes), c.text);
-}
-
 }  // namespace
 }  // namespace quorvella::media
