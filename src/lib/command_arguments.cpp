@@ -9,9 +9,8 @@ namespace {
 using core::json::Kind;
 using core::json::Value;
 
-std::string wrong_type(const Value& value, std::string_view expected) {
-  return core::json::invalid_type(value, expected);
-}
+using core::json::invalid_type;
+using core::json::invalid_value;
 
 }  // namespace
 
@@ -49,7 +48,7 @@ core::Outcome<const Value*> CommandArguments::lookup(std::string_view key, bool 
 core::Outcome<std::string> CommandArguments::text(std::string_view key) const {
   auto value = lookup(key, false);
   if (!value) return value.failure();
-  if (!value.value()->is_string()) return invalid(key, wrong_type(*value.value(), "a string"));
+  if (!value.value()->is_string()) return invalid(key, invalid_type(*value.value(), "a string"));
   return value.value()->string();
 }
 
@@ -57,11 +56,11 @@ core::Outcome<std::vector<std::string>> CommandArguments::texts(std::string_view
   auto value = lookup(key, false);
   if (!value) return value.failure();
   const Value& list = *value.value();
-  if (!list.is_array()) return invalid(key, wrong_type(list, "a sequence"));
+  if (!list.is_array()) return invalid(key, invalid_type(list, "a sequence"));
   std::vector<std::string> result;
   result.reserve(list.elements().size());
   for (const auto& element : list.elements()) {
-    if (!element.is_string()) return invalid(key, wrong_type(element, "a string"));
+    if (!element.is_string()) return invalid(key, invalid_type(element, "a string"));
     result.push_back(element.string());
   }
   return result;
@@ -70,7 +69,7 @@ core::Outcome<std::vector<std::string>> CommandArguments::texts(std::string_view
 core::Outcome<double> CommandArguments::float_number(std::string_view key) const {
   auto value = lookup(key, false);
   if (!value) return value.failure();
-  if (!value.value()->is_number()) return invalid(key, wrong_type(*value.value(), "f64"));
+  if (!value.value()->is_number()) return invalid(key, invalid_type(*value.value(), "f64"));
   return value.value()->number();
 }
 
@@ -83,11 +82,11 @@ core::Outcome<std::uint32_t> CommandArguments::count(std::string_view key) const
       if (number.unsigned_integer() <= std::numeric_limits<std::uint32_t>::max()) {
         return static_cast<std::uint32_t>(number.unsigned_integer());
       }
-      return invalid(key, "invalid value: " + number.unexpected() + ", expected u32");
+      return invalid(key, invalid_value(number, "u32"));
     case Kind::negative_integer:
-      return invalid(key, "invalid value: " + number.unexpected() + ", expected u32");
+      return invalid(key, invalid_value(number, "u32"));
     default:
-      return invalid(key, wrong_type(number, "u32"));
+      return invalid(key, invalid_type(number, "u32"));
   }
 }
 
@@ -96,7 +95,7 @@ core::Outcome<std::optional<std::string>> CommandArguments::optional_text(std::s
   if (!value) return value.failure();
   const Value* found = value.value();
   if (found == nullptr || found->is_null()) return std::optional<std::string>();
-  if (!found->is_string()) return invalid(key, wrong_type(*found, "a string"));
+  if (!found->is_string()) return invalid(key, invalid_type(*found, "a string"));
   return std::optional<std::string>(found->string());
 }
 
