@@ -4,15 +4,11 @@
 #include <string>
 
 namespace quorvella::host {
-namespace {
-
-using core::json::Kind;
-using core::json::Value;
 
 using core::json::invalid_type;
 using core::json::invalid_value;
-
-}  // namespace
+using core::json::Kind;
+using core::json::Value;
 
 CommandArguments::CommandArguments(std::string_view command, const Payload& payload)
     : command_(command), payload_(payload) {}
