@@ -67,6 +67,8 @@ void apply_test_overrides(CommandContext& context, shell::ShellOptions& options)
   }
   const char* automation = std::getenv("QUORVELLA_TEST_AUTOMATION");
   options.automation_allowed = automation != nullptr && std::string_view(automation) == "1";
+  const char* quit = std::getenv("QUORVELLA_TEST_QUIT_AT_FIRST_COMMAND");
+  options.quit_at_first_command = quit != nullptr && std::string_view(quit) == "1";
 }
 #endif
 

@@ -32,6 +32,7 @@ struct ShellOptions {
   std::filesystem::path data_folder;   // the web view's persistent storage
   std::filesystem::path cache_folder;  // the web view's caches
   bool automation_allowed = false;     // test builds only: WebDriver may drive the window
+  bool quit_at_first_command = false;  // test builds only: start-up benchmarks end at the page's first call
 };
 
 // Where the web view keeps its data: $XDG_DATA_HOME/quorvella (else ~/.local/share/quorvella),

@@ -49,6 +49,7 @@ void invoke_command(ShellState& state, InvokeRequest request, const std::shared_
   if (!state.handler(name, std::move(request.payload), main_loop_sink(call))) {
     call->fail("Command " + name + " not found");
   }
+  if (state.options.quit_at_first_command) gtk_main_quit();
 }
 
 void write_file(ShellState& state, const WriteFileRequest& request, PendingCall& call) {
