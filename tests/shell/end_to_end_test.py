@@ -139,7 +139,9 @@ class Session:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
-class AppWindowTest(unittest.TestCase):
+class AppWindowCase(unittest.TestCase):
+    """The app started once for the tests of a class."""
+
     session = None
 
     @classmethod
@@ -160,6 +162,9 @@ class AppWindowTest(unittest.TestCase):
 
     def call(self, method, *args):
         return self.driver.async_script(BRIDGE_CALL, method, *args)
+
+
+class AppWindowTest(AppWindowCase):
 
     def test_page_loads_from_the_app_origin_and_renders(self):
         state = self.driver.script("""return {
@@ -226,6 +231,46 @@ class AppWindowTest(unittest.TestCase):
         kind = self.driver.script("const answer = window.confirm('Sure?'); "
                                   "return answer instanceof Promise;")
         self.assertTrue(kind)
+
+
+class FileDropTest(AppWindowCase):
+    """A window of its own: a dialog left open by another test would take the pointer."""
+
+    @unittest.skipUnless(os.environ.get("QUORVELLA_DRAG_SOURCE") and os.environ.get("XDOTOOL"),
+                         "needs the drag source program and xdotool")
+    def test_dropped_files_reach_the_page_with_their_paths(self):
+        clip = os.path.join(self.session.root, "home", "My Clip.MP4")
+        open(clip, "wb").close()
+        self.driver.async_script("""
+            const done = arguments[arguments.length - 1];
+            window.__drops = [];
+            window.__QUORVELLA_BRIDGE__.onDragDrop((event) => window.__drops.push(event)).then(() => done(true));""")
+        uri = "file://" + urllib.request.pathname2url(clip)
+        source = subprocess.Popen([os.environ["QUORVELLA_DRAG_SOURCE"], uri], env=self.session.env)
+        try:
+            xdotool = os.environ["XDOTOOL"]
+            time.sleep(1.0)
+            rect = self.driver.request("GET", f"/session/{self.driver.session}/window/rect")
+            target_x, target_y = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
+            run = lambda *args: subprocess.run([xdotool, *map(str, args)], env=self.session.env, check=True)
+            run("mousemove", 60, 60)
+            run("mousedown", 1)
+            for step in range(1, 21):
+                run("mousemove", 60 + (target_x - 60) * step // 20, 60 + (target_y - 60) * step // 20)
+                time.sleep(0.03)
+            time.sleep(0.3)
+            run("mouseup", 1)
+            drops = self.driver.wait_for(
+                "return window.__drops.some((e) => e.type === 'drop') ? window.__drops : null", timeout=10)
+        finally:
+            source.terminate()
+            source.wait(timeout=10)
+        self.assertTrue(drops, "no drop reached the page: %r" % self.driver.script("return window.__drops"))
+        types = [event["type"] for event in drops]
+        self.assertEqual(types[0], "enter")
+        self.assertEqual(drops[-1], {"type": "drop", "paths": [clip]})
+        self.assertNotIn("leave", types)
+        self.assertTrue(self.driver.script("return location.href").startswith("quorvella://localhost/"))
 
 
 class StoredDataTest(unittest.TestCase):
