@@ -10,8 +10,12 @@
 #include <fstream>
 #include <vector>
 
+#include "core/file_descriptor.h"
+
 namespace quorvella::shell {
 namespace {
+
+using core::FileDescriptor;
 
 std::string failure_text(std::string_view path, int error) {
   return "Couldn't write " + std::string(path) + ": " + std::strerror(error);
@@ -26,25 +30,6 @@ mode_t creation_mask() {
   }
   return 022;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release_and_close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -93,7 +78,7 @@ core::Outcome<bool> write_file_atomically(const std::string& path, std::string_v
   }
   if (::fchmod(fd.get(), mode) != 0) return fail(errno);
   if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.release_and_close() != 0) return fail(errno);
+  if (fd.close() != 0) return fail(errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
   return true;
 }
