@@ -11,6 +11,10 @@ const supportMailbox = readFileSync(
 
 export default defineConfig({
   plugins: [react()],
+  resolve: {
+    // The workbook writer zips through this stand-in, which never starts a worker (see the file).
+    alias: [{ find: /^fflate$/, replacement: fileURLToPath(new URL("./src/export/syncZip.ts", import.meta.url)) }],
+  },
   // The shell serves the build from its own scheme; relative addresses keep it independent of the origin.
   base: "./",
   define: {
