@@ -1,0 +1,2 @@
+export * from "./reportBody";
+export { ReportDialog, type ReportDialogProps } from "./ReportDialog";
