@@ -94,7 +94,7 @@ describe("the page in a real browser", () => {
     const { page, problems } = browser;
     await load({ api_key_status: { reply: { claude: true } } });
     await page.getByRole("button", { name: "Settings" }).click();
-    await page.getByLabel("AI provider").selectOption("gpt-6-sol");
+    await page.getByRole("dialog").getByLabel("AI provider").selectOption("gpt-6-sol");
     await page.getByLabel("Target keyword count").fill("33");
     await page.getByLabel("Frame interval (seconds)").fill("2.5");
     await page.getByRole("button", { name: "Save" }).click();
@@ -102,7 +102,7 @@ describe("the page in a real browser", () => {
 
     await page.reload();
     await page.getByRole("button", { name: "Settings" }).click();
-    assert.equal(await page.getByLabel("AI provider").inputValue(), "gpt-6-sol");
+    assert.equal(await page.getByRole("dialog").getByLabel("AI provider").inputValue(), "gpt-6-sol");
     assert.equal(await page.getByLabel("Target keyword count").inputValue(), "33");
     assert.equal(await page.getByLabel("Frame interval (seconds)").inputValue(), "3");
     assert.deepEqual(await policyViolations(page), []);

@@ -184,7 +184,8 @@ describe("root dialogs", () => {
   it("stores settings saved in the dialog", async () => {
     await start();
     await userEvent.click(screen.getByRole("button", { name: "Settings" }));
-    await userEvent.selectOptions(screen.getByLabelText("AI provider"), "gpt-6-sol");
+    const dialog = screen.getByRole("dialog", { name: "Analysis settings" });
+    await userEvent.selectOptions(within(dialog).getByLabelText("AI provider"), "gpt-6-sol");
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.settings) ?? "null")).toEqual({

@@ -1,0 +1,122 @@
+import type { ClipRecord } from "../storage";
+import { Thumbnail, defaultThumbnailTime } from "../thumbnail";
+import { folderText, formatDuration, formatResolution, statusLabel } from "./clipText";
+
+function StatusCell({ clip, onShowError }: { clip: ClipRecord; onShowError: (id: string) => void }) {
+  switch (clip.status) {
+    case "analyzing":
+      return (
+        <div className="queue-progress">
+          Analyzing…
+          <div className="progress progress-indeterminate">
+            <div />
+          </div>
+        </div>
+      );
+    case "error":
+      return (
+        <button
+          type="button"
+          className="pill pill-danger"
+          title={clip.errorMessage}
+          onClick={() => onShowError(clip.id)}
+        >
+          <i className="ti ti-alert-circle" aria-hidden="true" />
+          Failed
+          <span className="pill-detail">· Details</span>
+        </button>
+      );
+    case "done":
+      return (
+        <span className="pill pill-success">
+          <i className="ti ti-check" aria-hidden="true" />
+          Done
+        </span>
+      );
+    default:
+      return <span className="pill">{statusLabel(clip.status)}</span>;
+  }
+}
+
+function QueueRow(props: {
+  clip: ClipRecord;
+  runInProgress: boolean;
+  onRemove: (id: string) => void;
+  onShowError: (id: string) => void;
+}) {
+  const { clip, runInProgress, onRemove, onShowError } = props;
+  const hasTitle = clip.title !== undefined && clip.title !== "";
+  const sub = clip.status === "done" && hasTitle ? clip.title : folderText(clip.path);
+  return (
+    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row">
+      <div className="queue-clip" role="cell">
+        <Thumbnail
+          className="queue-thumb"
+          path={clip.path}
+          atSec={defaultThumbnailTime(clip.durationSec)}
+          decodeWidth={128}
+        />
+        <div className="queue-clip-text">
+          <div className="queue-clip-name" title={clip.filename}>
+            {clip.filename}
+          </div>
+          <div className="queue-clip-sub" title={hasTitle ? clip.title : clip.path}>
+            {sub}
+          </div>
+        </div>
+      </div>
+      <div className="mono queue-meta" role="cell">
+        {formatDuration(clip.durationSec)}
+      </div>
+      <div className="mono queue-meta" role="cell">
+        {formatResolution(clip.resolution)}
+      </div>
+      <div role="cell">
+        <StatusCell clip={clip} onShowError={onShowError} />
+      </div>
+      <div className="queue-actions" role="cell">
+        <button
+          type="button"
+          className="icon-button"
+          aria-label={`Remove ${clip.filename}`}
+          disabled={runInProgress}
+          onClick={() => onRemove(clip.id)}
+        >
+          <i className="ti ti-x" aria-hidden="true" />
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export interface ClipTableProps {
+  files: readonly ClipRecord[];
+  runInProgress: boolean;
+  onRemove: (id: string) => void;
+  onShowError: (id: string) => void;
+}
+
+export function ClipTable({ files, runInProgress, onRemove, onShowError }: ClipTableProps) {
+  return (
+    <div className="queue-table" role="table" aria-label="Clips">
+      <div className="queue-row queue-row-head" role="row">
+        <div role="columnheader">Clip</div>
+        <div role="columnheader">Duration</div>
+        <div role="columnheader">Resolution</div>
+        <div role="columnheader">Status</div>
+        <div role="columnheader" aria-label="Actions" />
+      </div>
+      <div className="queue-rows" role="rowgroup">
+        {files.map((clip) => (
+          <QueueRow
+            key={clip.id}
+            clip={clip}
+            runInProgress={runInProgress}
+            onRemove={onRemove}
+            onShowError={onShowError}
+          />
+        ))}
+      </div>
+    </div>
+  );
+}
