@@ -1,0 +1,1 @@
+export { HistoryDialog, batchSummary, type HistoryDialogProps } from "./HistoryDialog";
