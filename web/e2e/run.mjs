@@ -1,6 +1,6 @@
 // Runs the browser tests against the built page.
 import { run } from "node:test";
-import { spec } from "node:test/reporters";
+import { tap } from "node:test/reporters";
 import { existsSync, readdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import path from "node:path";
@@ -18,4 +18,4 @@ const stream = run({ files, concurrency: 1 });
 stream.on("test:fail", () => {
   process.exitCode = 1;
 });
-stream.compose(spec).pipe(process.stdout);
+stream.compose(tap).pipe(process.stdout);
