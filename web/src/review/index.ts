@@ -1,0 +1,2 @@
+export { ReviewScreen, type ReviewScreenProps } from "./ReviewScreen";
+export { nextToReview, stripFractions, stripTimes } from "./reviewState";
