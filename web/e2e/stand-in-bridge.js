@@ -1,7 +1,7 @@
 // Stands in for the desktop shell's bridge: records every call and answers from the test's script.
 (function () {
   var script = window.__E2E_SCRIPT__ || {};
-  var record = { calls: [], violations: [] };
+  var record = { calls: [], violations: [], dragHandlers: [] };
   window.__E2E__ = record;
 
   document.addEventListener("securitypolicyviolation", function (event) {
@@ -12,8 +12,16 @@
     record.calls.push({ name: name, args: args });
     var entry = script[name];
     if (!entry) return Promise.reject("Command " + name + " not found");
-    if ("error" in entry) return Promise.reject(entry.error);
-    return Promise.resolve(entry.reply === undefined ? null : entry.reply);
+    function settle() {
+      return "error" in entry ? Promise.reject(entry.error) : Promise.resolve(entry.reply === undefined ? null : entry.reply);
+    }
+    if (!entry.delayMs) return settle();
+    // A delay keeps a command pending long enough to see the page while it waits.
+    return new Promise(function (resolve) {
+      setTimeout(function () {
+        resolve(settle());
+      }, entry.delayMs);
+    });
   }
 
   window.__QUORVELLA_BRIDGE__ = Object.freeze({
@@ -32,8 +40,11 @@
     writeTextFile: function (path, text) {
       return answer("(write text file)", { path: path, text: text });
     },
-    onDragDrop: function () {
-      return Promise.resolve(function () {});
+    onDragDrop: function (handler) {
+      record.dragHandlers.push(handler);
+      return Promise.resolve(function () {
+        record.dragHandlers = record.dragHandlers.filter(function (h) { return h !== handler; });
+      });
     },
   });
 })();
