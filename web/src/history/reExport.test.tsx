@@ -1,0 +1,45 @@
+import { act, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import { AppRoot } from "../app/AppRoot";
+import { STORAGE_KEYS, type ClipRecord, type HistoryBatch } from "../storage";
+import { installFakeBridge } from "../testing/fakeBridge";
+
+function clip(id: string, extra: Partial<ClipRecord> = {}): ClipRecord {
+  return { id, filename: `${id}.mp4`, path: `/v/${id}.mp4`, durationSec: 4, resolution: "1280x720", status: "done", ...extra };
+}
+
+function scopeCounts() {
+  const count = (name: RegExp) => screen.getByRole("radio", { name }).closest("label")!.querySelector(".option-count")!.textContent;
+  return [count(/All analyzed clips/), count(/Reviewed only/)];
+}
+
+describe("re-export from History", () => {
+  it("closes History, exports the batch's saved records, and later exports show the live queue", async () => {
+    const batch: HistoryBatch = {
+      id: "1-a",
+      savedAt: "2025-03-01T10:00:00.000Z",
+      files: [clip("a", { reviewed: true }), clip("b"), clip("c"), clip("d", { status: "error" })],
+    };
+    localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
+    localStorage.setItem(STORAGE_KEYS.history, JSON.stringify([batch]));
+    localStorage.setItem(STORAGE_KEYS.queue, JSON.stringify([clip("live", { reviewed: true })]));
+    installFakeBridge({ api_key_status: () => ({ claude: true }) });
+    render(<AppRoot />);
+    await act(async () => {});
+
+    const sidebar = screen.getByRole("navigation", { name: "Main" });
+    await userEvent.click(within(sidebar).getByRole("button", { name: "History" }));
+    await userEvent.click(screen.getByRole("button", { name: "Re-export" }));
+    expect(screen.queryByRole("dialog", { name: "History" })).toBeNull();
+    expect(screen.getByRole("dialog", { name: "Export metadata" })).toBeInTheDocument();
+    expect(scopeCounts()).toEqual(["3", "1"]);
+    expect(screen.getByRole("radio", { name: /Reviewed only/ })).toBeChecked();
+
+    await userEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await userEvent.click(within(sidebar).getByRole("button", { name: /^Review/ }));
+    await userEvent.click(screen.getByRole("button", { name: "Export" }));
+    expect(scopeCounts()).toEqual(["1", "1"]);
+  });
+});
