@@ -55,10 +55,8 @@ core::Outcome<std::vector<FileFilter>> filters(const Value& object) {
   return result;
 }
 
-core::Outcome<BridgeRequest> open_dialog(const Value& args) {
-  OpenDialogRequest request;
-  request.multiple = flag(args, "multiple");
-  request.directory = flag(args, "directory");
+// Fills the title, default path and filters both file dialogs take.
+std::optional<core::Failure> read_file_dialog(const Value& args, FileDialogRequest& request) {
   auto title = optional_text(args, "title");
   auto default_path = optional_text(args, "defaultPath");
   auto filter_list = filters(args);
@@ -68,20 +66,20 @@ core::Outcome<BridgeRequest> open_dialog(const Value& args) {
   request.title = title.value();
   request.default_path = default_path.value();
   request.filters = std::move(filter_list).value();
+  return std::nullopt;
+}
+
+core::Outcome<BridgeRequest> open_dialog(const Value& args) {
+  OpenDialogRequest request;
+  request.multiple = flag(args, "multiple");
+  request.directory = flag(args, "directory");
+  if (auto failure = read_file_dialog(args, request)) return *failure;
   return BridgeRequest(std::move(request));
 }
 
 core::Outcome<BridgeRequest> save_dialog(const Value& args) {
   SaveDialogRequest request;
-  auto title = optional_text(args, "title");
-  auto default_path = optional_text(args, "defaultPath");
-  auto filter_list = filters(args);
-  if (!title) return title.failure();
-  if (!default_path) return default_path.failure();
-  if (!filter_list) return filter_list.failure();
-  request.title = title.value();
-  request.default_path = default_path.value();
-  request.filters = std::move(filter_list).value();
+  if (auto failure = read_file_dialog(args, request)) return *failure;
   return BridgeRequest(std::move(request));
 }
 

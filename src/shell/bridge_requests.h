@@ -23,19 +23,19 @@ struct FileFilter {
   std::vector<std::string> extensions;  // without the dot; "*" matches every file
 };
 
-struct OpenDialogRequest {
-  bool multiple = false;
-  bool directory = false;
+// What the open and the save dialog share.
+struct FileDialogRequest {
   std::optional<std::string> title;
   std::optional<std::string> default_path;
   std::vector<FileFilter> filters;
 };
 
-struct SaveDialogRequest {
-  std::optional<std::string> title;
-  std::optional<std::string> default_path;
-  std::vector<FileFilter> filters;
+struct OpenDialogRequest : FileDialogRequest {
+  bool multiple = false;
+  bool directory = false;
 };
+
+struct SaveDialogRequest : FileDialogRequest {};
 
 // window.alert (no answer awaited) and window.confirm (answered true or false).
 struct MessageDialogRequest {
