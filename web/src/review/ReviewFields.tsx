@@ -1,4 +1,5 @@
 import type { KeyboardEvent } from "react";
+import { KeywordChips } from "../app/KeywordChips";
 import type { ClipRecord } from "../storage";
 import { keywordCountText } from "./reviewState";
 
@@ -73,31 +74,14 @@ export function ReviewFields({
           <span className="field-label">Keywords</span>
           <span className="mono field-count">{keywordCountText(keywords.length, targetKeywordCount)}</span>
         </div>
-        <div className="chip-list">
-          {keywords.map((keyword, index) => (
-            <span key={`${index}-${keyword}`} className="chip keyword-chip">
-              {keyword}
-              <button
-                type="button"
-                className="chip-remove"
-                aria-label={`Remove keyword ${keyword}`}
-                onClick={() => onRemoveKeyword(keyword)}
-              >
-                <i className="ti ti-x" aria-hidden="true" />
-              </button>
-            </span>
-          ))}
-          <span className="chip chip-add">
-            <i className="ti ti-plus" aria-hidden="true" />
-            <input
-              placeholder="Add keyword"
-              aria-label="Add keyword"
-              value={newKeyword}
-              onChange={(event) => onNewKeywordChange(event.target.value)}
-              onKeyDown={onAddKeyDown}
-            />
-          </span>
-        </div>
+        <KeywordChips
+          keywords={keywords}
+          chipClassName="keyword-chip"
+          typed={newKeyword}
+          onTypedChange={onNewKeywordChange}
+          onInputKeyDown={onAddKeyDown}
+          onRemove={onRemoveKeyword}
+        />
       </div>
     </div>
   );

@@ -1,5 +1,6 @@
 import { useState, type KeyboardEvent } from "react";
 import { DialogFrame } from "../app/Dialog";
+import { KeywordChips } from "../app/KeywordChips";
 import { trimWhiteSpace } from "../commands";
 import type { KeywordVocabulary } from "../storage";
 import { addKeyword, removeKeyword } from "./editKeywords";
@@ -53,31 +54,14 @@ export function VocabularyDialog({ vocabulary, onSave, onClose }: VocabularyDial
       </p>
       <div className="field">
         <span className="field-label">Preferred keywords</span>
-        <div className="chip-list">
-          {keywords.map((keyword, index) => (
-            <span className="chip vocab-keyword-chip" key={`${index}:${keyword}`}>
-              {keyword}
-              <button
-                type="button"
-                className="chip-remove"
-                aria-label={`Remove keyword ${keyword}`}
-                onClick={() => setKeywords((current) => removeKeyword(current, keyword))}
-              >
-                <i className="ti ti-x" aria-hidden="true" />
-              </button>
-            </span>
-          ))}
-          <span className="chip chip-add">
-            <i className="ti ti-plus" aria-hidden="true" />
-            <input
-              placeholder="Add keyword"
-              aria-label="Add keyword"
-              value={typed}
-              onChange={(event) => setTyped(event.target.value)}
-              onKeyDown={onKeywordKeyDown}
-            />
-          </span>
-        </div>
+        <KeywordChips
+          keywords={keywords}
+          chipClassName="vocab-keyword-chip"
+          typed={typed}
+          onTypedChange={setTyped}
+          onInputKeyDown={onKeywordKeyDown}
+          onRemove={(keyword) => setKeywords((current) => removeKeyword(current, keyword))}
+        />
         {keywords.length === 0 && (
           <span className="field-hint">No preferred keywords yet — the model will choose its own terms freely.</span>
         )}
