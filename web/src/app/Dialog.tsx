@@ -24,7 +24,10 @@ export function DialogHeader({ id, title, onClose }: { id: string; title: string
 
 export type DialogWidth = "dialog-narrow" | "dialog-medium" | "dialog-wide";
 
-/** The frame every dialog but the confirm dialog stands in. */
+/**
+ * The frame every dialog but the confirm dialog stands in. `notice` stands between the body and the
+ * footer; `layered` (a confirm dialog) shares the frame's backdrop.
+ */
 export function DialogFrame({
   titleId,
   title,
@@ -32,6 +35,8 @@ export function DialogFrame({
   onClose,
   children,
   footer,
+  notice,
+  layered,
 }: {
   titleId: string;
   title: string;
@@ -39,6 +44,8 @@ export function DialogFrame({
   onClose: () => void;
   children: ReactNode;
   footer: ReactNode;
+  notice?: ReactNode;
+  layered?: ReactNode;
 }) {
   return (
     <div className="dialog-overlay">
@@ -50,8 +57,10 @@ export function DialogFrame({
       >
         <DialogHeader id={titleId} title={title} onClose={onClose} />
         <div className="dialog-body">{children}</div>
+        {notice}
         <div className="dialog-footer">{footer}</div>
       </div>
+      {layered}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { ConfirmDialog } from "../app/ConfirmDialog";
-import { DialogHeader } from "../app/Dialog";
+import { DialogFrame } from "../app/Dialog";
 import { clearHistory, deleteHistoryBatch, type HistoryBatch } from "../storage";
 import { formatLocalDateTime } from "../usage";
 
@@ -38,47 +38,13 @@ export function HistoryDialog({ entries, onClose, onReExport, onDeleted, onClear
   };
 
   return (
-    <div className="dialog-overlay">
-      <div className="dialog dialog-medium" role="dialog" aria-modal="true" aria-labelledby="history-title">
-        <DialogHeader id="history-title" title="History" onClose={onClose} />
-        <div className="dialog-body">
-          <p className="dialog-intro">
-            Every finished batch is saved here so you can re-export it later, even after clearing the queue. Edits made
-            in Review afterwards aren't reflected in saved batches.
-          </p>
-          {entries.length === 0 ? (
-            <p className="empty-state">No batches yet — finish analyzing a batch and it'll show up here.</p>
-          ) : (
-            <ul className="history-list">
-              {entries.map((batch, index) => {
-                const date = formatLocalDateTime(batch.savedAt);
-                return (
-                  <li key={`${batch.id}-${index}`} className="history-item">
-                    <div className="history-item-icon">
-                      <i className="ti ti-stack-2" aria-hidden="true" />
-                    </div>
-                    <div className="history-item-info">
-                      <div className="history-item-date">{date}</div>
-                      <div className="history-item-meta">{batchMeta(batch)}</div>
-                    </div>
-                    <button type="button" className="btn btn-secondary" onClick={() => onReExport(batch)}>
-                      Re-export
-                    </button>
-                    <button
-                      type="button"
-                      className="icon-button"
-                      aria-label={`Delete batch from ${date}`}
-                      onClick={() => deleteBatch(batch.id)}
-                    >
-                      <i className="ti ti-trash" aria-hidden="true" />
-                    </button>
-                  </li>
-                );
-              })}
-            </ul>
-          )}
-        </div>
-        <div className="dialog-footer">
+    <DialogFrame
+      titleId="history-title"
+      title="History"
+      width="dialog-medium"
+      onClose={onClose}
+      footer={
+        <>
           <button
             type="button"
             className="btn btn-danger"
@@ -91,18 +57,56 @@ export function HistoryDialog({ entries, onClose, onReExport, onDeleted, onClear
           <button type="button" className="btn btn-secondary" onClick={onClose}>
             Close
           </button>
-        </div>
-      </div>
-      {confirmOpen && (
-        <ConfirmDialog
-          title="Clear history?"
-          message={`This removes all ${entries.length} saved batches. It can't be undone.`}
-          confirmLabel="Clear history"
-          destructive
-          onConfirm={clearAll}
-          onCancel={() => setConfirmOpen(false)}
-        />
+        </>
+      }
+      layered={
+        confirmOpen && (
+          <ConfirmDialog
+            title="Clear history?"
+            message={`This removes all ${entries.length} saved batches. It can't be undone.`}
+            confirmLabel="Clear history"
+            destructive
+            onConfirm={clearAll}
+            onCancel={() => setConfirmOpen(false)}
+          />
+        )
+      }
+    >
+      <p className="dialog-intro">
+        Every finished batch is saved here so you can re-export it later, even after clearing the queue. Edits made
+        in Review afterwards aren't reflected in saved batches.
+      </p>
+      {entries.length === 0 ? (
+        <p className="empty-state">No batches yet — finish analyzing a batch and it'll show up here.</p>
+      ) : (
+        <ul className="history-list">
+          {entries.map((batch, index) => {
+            const date = formatLocalDateTime(batch.savedAt);
+            return (
+              <li key={`${batch.id}-${index}`} className="history-item">
+                <div className="history-item-icon">
+                  <i className="ti ti-stack-2" aria-hidden="true" />
+                </div>
+                <div className="history-item-info">
+                  <div className="history-item-date">{date}</div>
+                  <div className="history-item-meta">{batchMeta(batch)}</div>
+                </div>
+                <button type="button" className="btn btn-secondary" onClick={() => onReExport(batch)}>
+                  Re-export
+                </button>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`Delete batch from ${date}`}
+                  onClick={() => deleteBatch(batch.id)}
+                >
+                  <i className="ti ti-trash" aria-hidden="true" />
+                </button>
+              </li>
+            );
+          })}
+        </ul>
       )}
-    </div>
+    </DialogFrame>
   );
 }

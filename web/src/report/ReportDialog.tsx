@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { supportMailbox } from "../app/appInfo";
-import { DialogHeader } from "../app/Dialog";
+import { DialogFrame } from "../app/Dialog";
 import { errorText, openReportEmail } from "../commands";
 import type { ClipRecord } from "../storage";
 import { buildReportBody, fitReportForEmail, reportReasons, reportSubject, type ReportReason } from "./reportBody";
@@ -53,56 +53,12 @@ export function ReportDialog({ file, model, onClose }: ReportDialogProps) {
   };
 
   return (
-    <div className="dialog-overlay">
-      <div className="dialog" role="dialog" aria-modal="true" aria-labelledby="report-title">
-        <DialogHeader id="report-title" title="Report an issue" onClose={onClose} />
-        <div className="dialog-body">
-          <p className="dialog-intro">
-            Tell us if the AI wrote something offensive, harmful or wrong for this clip. Nothing is sent until you send
-            the email yourself.
-          </p>
-          <div className="field">
-            <label className="field-label" htmlFor="report-reason">
-              What's the problem?
-            </label>
-            <select
-              id="report-reason"
-              className="select"
-              value={reason}
-              onChange={(event) => setReason(event.target.value as ReportReason)}
-            >
-              {reportReasons.map((choice) => (
-                <option key={choice} value={choice}>
-                  {choice}
-                </option>
-              ))}
-            </select>
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor="report-details">
-              Details (optional)
-            </label>
-            <textarea
-              id="report-details"
-              className="textarea"
-              rows={2}
-              value={details}
-              onChange={(event) => setDetails(event.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label className="field-label" htmlFor="report-preview">
-              What the report includes
-            </label>
-            <textarea id="report-preview" className="textarea mono" rows={6} readOnly value={body} />
-          </div>
-        </div>
-        {outcome && (
-          <p className={`notice notice-${outcome.kind} report-outcome`} role="status">
-            {outcome.message}
-          </p>
-        )}
-        <div className="dialog-footer">
+    <DialogFrame
+      titleId="report-title"
+      title="Report an issue"
+      onClose={onClose}
+      footer={
+        <>
           <button type="button" className="btn btn-secondary" onClick={onClose}>
             Close
           </button>
@@ -114,8 +70,55 @@ export function ReportDialog({ file, model, onClose }: ReportDialogProps) {
             <i className="ti ti-mail" aria-hidden="true" />
             Email report
           </button>
-        </div>
+        </>
+      }
+      notice={
+        outcome && (
+          <p className={`notice notice-${outcome.kind} report-outcome`} role="status">
+            {outcome.message}
+          </p>
+        )
+      }
+    >
+      <p className="dialog-intro">
+        Tell us if the AI wrote something offensive, harmful or wrong for this clip. Nothing is sent until you send
+        the email yourself.
+      </p>
+      <div className="field">
+        <label className="field-label" htmlFor="report-reason">
+          What's the problem?
+        </label>
+        <select
+          id="report-reason"
+          className="select"
+          value={reason}
+          onChange={(event) => setReason(event.target.value as ReportReason)}
+        >
+          {reportReasons.map((choice) => (
+            <option key={choice} value={choice}>
+              {choice}
+            </option>
+          ))}
+        </select>
       </div>
-    </div>
+      <div className="field">
+        <label className="field-label" htmlFor="report-details">
+          Details (optional)
+        </label>
+        <textarea
+          id="report-details"
+          className="textarea"
+          rows={2}
+          value={details}
+          onChange={(event) => setDetails(event.target.value)}
+        />
+      </div>
+      <div className="field">
+        <label className="field-label" htmlFor="report-preview">
+          What the report includes
+        </label>
+        <textarea id="report-preview" className="textarea mono" rows={6} readOnly value={body} />
+      </div>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { ConfirmDialog } from "../app/ConfirmDialog";
-import { DialogHeader } from "../app/Dialog";
+import { DialogFrame } from "../app/Dialog";
 import { USAGE_CSV_NAME, buildUsageCsv, saveCsvFile } from "../export";
 import { MODEL_SHORT_NAMES, clearUsageLog, isModelKey, type UsageEntry } from "../storage";
 import { formatLocalDateTime } from "./formatLocalDateTime";
@@ -42,29 +42,13 @@ export function UsageDialog({ entries, onClose, onCleared }: UsageDialogProps) {
   };
 
   return (
-    <div className="dialog-overlay">
-      <div className="dialog dialog-wide" role="dialog" aria-modal="true" aria-labelledby="usage-title">
-        <DialogHeader id="usage-title" title="Usage" onClose={onClose} />
-        <div className="dialog-body">
-          <p className="dialog-intro">
-            A private record of clips you've analyzed and their estimated cost. Kept on this computer only.
-          </p>
-          <div className="usage-stats">
-            <div className="usage-stat">
-              <div className="usage-stat-value mono">{totals.count}</div>
-              <div className="usage-stat-label">{clipsAnalyzedLabel(totals)}</div>
-            </div>
-            <div className="usage-stat">
-              <div className="usage-stat-value mono">${totals.cost.toFixed(2)}</div>
-              <div className="usage-stat-label">estimated total cost</div>
-            </div>
-          </div>
-          <div className="usage-table-wrap">
-            {empty ? <p className="empty-state">No analyses recorded yet.</p> : <UsageTable entries={sorted} />}
-          </div>
-          {error !== null && <p className="notice notice-error">{error}</p>}
-        </div>
-        <div className="dialog-footer">
+    <DialogFrame
+      titleId="usage-title"
+      title="Usage"
+      width="dialog-wide"
+      onClose={onClose}
+      footer={
+        <>
           <button type="button" className="btn btn-danger" disabled={empty} onClick={() => setConfirmOpen(true)}>
             Clear log
           </button>
@@ -78,19 +62,39 @@ export function UsageDialog({ entries, onClose, onCleared }: UsageDialogProps) {
             <i className="ti ti-download" aria-hidden="true" />
             {exporting ? "Exporting…" : "Export CSV"}
           </button>
+        </>
+      }
+      layered={
+        confirmOpen && (
+          <ConfirmDialog
+            title="Clear usage log?"
+            message={`This removes all ${entries.length} entries. It can't be undone.`}
+            confirmLabel="Clear log"
+            destructive
+            onConfirm={clearLog}
+            onCancel={() => setConfirmOpen(false)}
+          />
+        )
+      }
+    >
+      <p className="dialog-intro">
+        A private record of clips you've analyzed and their estimated cost. Kept on this computer only.
+      </p>
+      <div className="usage-stats">
+        <div className="usage-stat">
+          <div className="usage-stat-value mono">{totals.count}</div>
+          <div className="usage-stat-label">{clipsAnalyzedLabel(totals)}</div>
+        </div>
+        <div className="usage-stat">
+          <div className="usage-stat-value mono">${totals.cost.toFixed(2)}</div>
+          <div className="usage-stat-label">estimated total cost</div>
         </div>
       </div>
-      {confirmOpen && (
-        <ConfirmDialog
-          title="Clear usage log?"
-          message={`This removes all ${entries.length} entries. It can't be undone.`}
-          confirmLabel="Clear log"
-          destructive
-          onConfirm={clearLog}
-          onCancel={() => setConfirmOpen(false)}
-        />
-      )}
-    </div>
+      <div className="usage-table-wrap">
+        {empty ? <p className="empty-state">No analyses recorded yet.</p> : <UsageTable entries={sorted} />}
+      </div>
+      {error !== null && <p className="notice notice-error">{error}</p>}
+    </DialogFrame>
   );
 }
 
