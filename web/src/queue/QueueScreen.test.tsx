@@ -1,4 +1,4 @@
-import { act, render, screen, within } from "@testing-library/react";
+import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { StrictMode, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -43,7 +43,11 @@ async function settle() {
   });
 }
 
-afterEach(() => setRunInProgress(false));
+// The screen goes first: a run left pending ends with the test, and its flag must not update a screen still shown.
+afterEach(() => {
+  cleanup();
+  setRunInProgress(false);
+});
 
 const button = (name: string | RegExp) => screen.getByRole("button", { name });
 

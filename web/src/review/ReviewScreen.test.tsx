@@ -35,6 +35,13 @@ function Host({ initial, target = 20, onExport = () => {} }: { initial: ClipReco
   return <ReviewScreen files={files} setFiles={setFiles} onExport={onExport} targetKeywordCount={target} />;
 }
 
+/** Shows the screen and waits for its first frames, so their answers land before the test goes on. */
+async function renderHost(props: Parameters<typeof Host>[0]) {
+  const view = render(<Host {...props} />);
+  await framesShown();
+  return view;
+}
+
 function currentTitle() {
   return (screen.getByLabelText("Title") as HTMLInputElement).value;
 }
@@ -45,6 +52,13 @@ function listEntry(title: string): HTMLElement {
 
 function ctrlEnter() {
   fireEvent.keyDown(window, { key: "Enter", ctrlKey: true });
+}
+
+/** Waits until every thumbnail on screen shows its frame, so no answer lands after the step that asked for it. */
+async function framesShown() {
+  await waitFor(() => {
+    for (const thumbnail of document.querySelectorAll(".thumbnail")) expect(thumbnail.querySelector("img")).not.toBeNull();
+  });
 }
 
 let bridge: FakeBridge;
@@ -77,7 +91,7 @@ describe("ReviewScreen", () => {
 
   it("lists done clips only and opens Export", async () => {
     const onExport = vi.fn();
-    render(<Host initial={[clip("a"), clip("q", { status: "queued" }), clip("b", { title: "", reviewed: true }), clip("e", { status: "error" })]} onExport={onExport} />);
+    await renderHost({ initial: [clip("a"), clip("q", { status: "queued" }), clip("b", { title: "", reviewed: true }), clip("e", { status: "error" })], onExport });
     const items = within(screen.getByRole("list", { name: "Analyzed clips" })).getAllByRole("listitem");
     expect(items).toHaveLength(2);
     expect(items[0]).toHaveAttribute("aria-current", "true");
@@ -91,7 +105,7 @@ describe("ReviewScreen", () => {
   });
 
   it("approving moves on to the next unapproved clip, wrapping to the start", async () => {
-    render(<Host initial={[clip("a"), clip("b"), clip("c"), clip("d")]} />);
+    await renderHost({ initial: [clip("a"), clip("b"), clip("c"), clip("d")] });
     await userEvent.click(listEntry("Title c"));
     await userEvent.click(screen.getByRole("button", { name: "Approve" }));
     expect(currentTitle()).toBe("Title d");
@@ -107,7 +121,7 @@ describe("ReviewScreen", () => {
   });
 
   it("skips approved clips and stays when every other clip is approved", async () => {
-    render(<Host initial={[clip("a"), clip("b", { reviewed: true }), clip("c"), clip("d", { reviewed: true })]} />);
+    await renderHost({ initial: [clip("a"), clip("b", { reviewed: true }), clip("c"), clip("d", { reviewed: true })] });
     await userEvent.click(screen.getByRole("button", { name: "Approve" }));
     expect(currentTitle()).toBe("Title c");
     await userEvent.click(screen.getByRole("button", { name: "Approve" }));
@@ -116,19 +130,19 @@ describe("ReviewScreen", () => {
   });
 
   it("steps without wrapping, and one clip disables both steps", async () => {
-    const { unmount } = render(<Host initial={[clip("a"), clip("b")]} />);
+    const { unmount } = await renderHost({ initial: [clip("a"), clip("b")] });
     expect(screen.getByRole("button", { name: "Previous" })).toBeDisabled();
     await userEvent.click(screen.getByRole("button", { name: "Next" }));
     expect(currentTitle()).toBe("Title b");
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     unmount();
-    render(<Host initial={[clip("a")]} />);
+    await renderHost({ initial: [clip("a")] });
     expect(screen.getByRole("button", { name: "Previous" })).toBeDisabled();
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
   });
 
   it("writes field edits into the current record only, untrimmed", async () => {
-    render(<Host initial={[clip("a", { reviewed: true }), clip("b")]} />);
+    await renderHost({ initial: [clip("a", { reviewed: true }), clip("b")] });
     fireEvent.change(screen.getByLabelText("Title"), { target: { value: " New title " } });
     fireEvent.change(screen.getByLabelText("Description"), { target: { value: "Line 1\nLine 2" } });
     fireEvent.change(screen.getByLabelText("Location"), { target: { value: "" } });
@@ -137,7 +151,7 @@ describe("ReviewScreen", () => {
   });
 
   it("adds and removes keywords by the rules", async () => {
-    render(<Host initial={[clip("a", { keywords: ["sea", "Boat", "sea"] })]} />);
+    await renderHost({ initial: [clip("a", { keywords: ["sea", "Boat", "sea"] })] });
     const input = screen.getByRole("textbox", { name: "Add keyword" });
     await userEvent.type(input, "   {Enter}");
     expect(input).toHaveValue("   ");
@@ -152,7 +166,7 @@ describe("ReviewScreen", () => {
   });
 
   it("approves and adds nothing on Ctrl+Enter in the keyword input", async () => {
-    render(<Host initial={[clip("a"), clip("b")]} />);
+    await renderHost({ initial: [clip("a"), clip("b")] });
     const input = screen.getByRole("textbox", { name: "Add keyword" });
     await userEvent.type(input, "dusk");
     fireEvent.keyDown(input, { key: "Enter", ctrlKey: true });
@@ -164,13 +178,13 @@ describe("ReviewScreen", () => {
   it.each([
     [20, "12 / 20"],
     [0, "12"],
-  ])("counts keywords against a target of %i", (target, shown) => {
-    render(<Host initial={[clip("a", { keywords: Array.from({ length: 12 }, (_, i) => `k${i}`) })]} target={target} />);
+  ])("counts keywords against a target of %i", async (target, shown) => {
+    await renderHost({ initial: [clip("a", { keywords: Array.from({ length: 12 }, (_, i) => `k${i}`) })], target });
     expect(screen.getByText(shown)).toHaveClass("field-count");
   });
 
   it("chooses a strip frame for the preview, and a second click clears it", async () => {
-    render(<Host initial={[clip("a", { durationSec: 100 })]} />);
+    await renderHost({ initial: [clip("a", { durationSec: 100 })] });
     const frames = screen.getAllByRole("button", { name: /^Preview frame at / });
     expect(frames.map((f) => f.getAttribute("aria-label"))).toEqual([
       "Preview frame at 0:10",
@@ -196,7 +210,7 @@ describe("ReviewScreen", () => {
   });
 
   it("falls back to the first done clip when the current one leaves the queue", async () => {
-    render(<Host initial={[clip("a"), clip("b"), clip("c")]} />);
+    await renderHost({ initial: [clip("a"), clip("b"), clip("c")] });
     await userEvent.click(listEntry("Title b"));
     act(() => setFilesFromOutside((files) => files.filter((c) => c.id !== "b")));
     expect(currentTitle()).toBe("Title a");
@@ -207,7 +221,7 @@ describe("ReviewScreen", () => {
       STORAGE_KEYS.usageLog,
       JSON.stringify([{ timestamp: "2025-01-01T00:00:00.000Z", filename: "a.mp4", provider: "claude-sonnet", frameCount: 2, estimatedCost: 0, status: "done" }]),
     );
-    render(<Host initial={[clip("a"), clip("b")]} />);
+    await renderHost({ initial: [clip("a"), clip("b")] });
     await userEvent.click(screen.getByRole("button", { name: "Report an issue" }));
     const preview = screen.getByLabelText("What the report includes") as HTMLTextAreaElement;
     expect(preview.value).toContain("Title: Title a");
