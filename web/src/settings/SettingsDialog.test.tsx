@@ -19,6 +19,7 @@ describe("readBounded", () => {
     ["abc", 1, 30, 7],
     ["Infinity", 1, 30, 7],
     [" 9 ", 1, 30, 9],
+    [null, 1, 30, 7],
   ])("reads %j within %d..%d as %d", (text, low, high, expected) => {
     expect(readBounded(text, low, high, 7)).toBe(expected);
   });
@@ -62,6 +63,18 @@ describe("settings dialog", () => {
     await userEvent.selectOptions(screen.getByLabelText("AI provider"), "claude-opus");
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(onSave).toHaveBeenCalledWith({ provider: "claude-opus", targetKeywordCount: 5, frameSampleSeconds: 3 });
+  });
+
+  it("keeps the opening values for fields holding text that is no number", async () => {
+    const { onSave } = open({ provider: "claude-haiku", targetKeywordCount: 20, frameSampleSeconds: 5 });
+    // A browser shows such text ("1e", "-") but reports the field's value as empty, flagging it as bad input.
+    for (const label of ["Target keyword count", "Frame interval (seconds)"]) {
+      const input = screen.getByLabelText<HTMLInputElement>(label);
+      await userEvent.clear(input);
+      Object.defineProperty(input, "validity", { value: { ...input.validity, badInput: true } });
+    }
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(onSave).toHaveBeenCalledWith({ provider: "claude-haiku", targetKeywordCount: 20, frameSampleSeconds: 5 });
   });
 
   it("shows and saves the first model when the stored key is not one of the six", async () => {

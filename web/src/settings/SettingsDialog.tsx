@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState, type RefObject } from "react";
 import { DialogFrame } from "../app/Dialog";
 import { appVersion } from "../app/appInfo";
 import { MODEL_KEYS, MODEL_LONG_NAMES, isModelKey, type AnalysisSettings } from "../storage";
@@ -13,17 +13,37 @@ export interface SettingsDialogProps {
   onClose: () => void;
 }
 
+/**
+ * The text a number field holds for saving. A browser reports a text that is no number (such as "1e") as an
+ * empty value, which would read as 0; the field's own flag tells the two apart.
+ */
+function fieldText(input: RefObject<HTMLInputElement | null>, text: string): string | null {
+  return input.current?.validity.badInput ? null : text;
+}
+
 export function SettingsDialog({ settings, onSave, onClose }: SettingsDialogProps) {
   // A key from edited storage that the list does not offer would show one model and save another.
   const [model, setModel] = useState<string>(isModelKey(settings.provider) ? settings.provider : MODEL_KEYS[0]);
   const [keywordText, setKeywordText] = useState(String(settings.targetKeywordCount));
   const [intervalText, setIntervalText] = useState(String(settings.frameSampleSeconds));
+  const keywordInput = useRef<HTMLInputElement>(null);
+  const intervalInput = useRef<HTMLInputElement>(null);
 
   const save = () =>
     onSave({
       provider: model,
-      targetKeywordCount: readBounded(keywordText, KEYWORDS.low, KEYWORDS.high, settings.targetKeywordCount),
-      frameSampleSeconds: readBounded(intervalText, INTERVAL.low, INTERVAL.high, settings.frameSampleSeconds),
+      targetKeywordCount: readBounded(
+        fieldText(keywordInput, keywordText),
+        KEYWORDS.low,
+        KEYWORDS.high,
+        settings.targetKeywordCount,
+      ),
+      frameSampleSeconds: readBounded(
+        fieldText(intervalInput, intervalText),
+        INTERVAL.low,
+        INTERVAL.high,
+        settings.frameSampleSeconds,
+      ),
     });
 
   return (
@@ -63,6 +83,7 @@ export function SettingsDialog({ settings, onSave, onClose }: SettingsDialogProp
           </label>
           <input
             id="settings-keywords"
+            ref={keywordInput}
             className="input"
             type="number"
             min={KEYWORDS.low}
@@ -80,6 +101,7 @@ export function SettingsDialog({ settings, onSave, onClose }: SettingsDialogProp
           </label>
           <input
             id="settings-interval"
+            ref={intervalInput}
             className="input"
             type="number"
             min={INTERVAL.low}
