@@ -14,6 +14,7 @@
 
 #include "media/commands.h"
 #include "support/https_stub.h"
+#include "support/memory_key_store.h"
 #include "vision/commands.h"
 #include "vision/key_store.h"
 #include "vision/tagging_prompt.h"
@@ -25,30 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::HttpsStub;
 using test_support::StubReply;
-
-// Keys held in memory; counts reads so a test can tell that the store was never asked.
-class MemoryKeys : public KeyStore {
- public:
-  core::Outcome<std::optional<std::string>> read(std::string_view provider) override {
-    ++reads;
-    if (!failure.empty()) return core::Failure{failure};
-    auto found = secrets.find(std::string(provider));
-    if (found == secrets.end()) return std::optional<std::string>{};
-    return std::optional<std::string>{found->second};
-  }
-  core::Outcome<Stored> write(std::string_view provider, std::string_view secret) override {
-    secrets[std::string(provider)] = secret;
-    return Stored{};
-  }
-  core::Outcome<Stored> remove(std::string_view provider) override {
-    secrets.erase(std::string(provider));
-    return Stored{};
-  }
-
-  std::map<std::string, std::string> secrets;
-  std::string failure;
-  int reads = 0;
-};
 
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -113,7 +90,7 @@ class AnalyzeFrames : public ::testing::Test {
     frames_ = nlohmann::json::parse(listed.value().text).get<std::vector<std::string>>();
     ASSERT_GE(frames_.size(), 2u);
 
-    keys_ = std::make_shared<MemoryKeys>();
+    keys_ = std::make_shared<test_support::MemoryKeyStore>();
     keys_->secrets = {{"claude", "sk-ant-test"}, {"openai", "sk-openai-test"}};
     services_.anthropic_base_url = stub_.base_url();
     services_.openai_base_url = stub_.base_url();
@@ -133,7 +110,7 @@ class AnalyzeFrames : public ::testing::Test {
   static fs::path* suite_folder_;
   HttpsStub stub_;
   media::ToolSettings tools_;
-  std::shared_ptr<MemoryKeys> keys_;
+  std::shared_ptr<test_support::MemoryKeyStore> keys_;
   VisionServices services_;
   std::vector<std::string> frames_;
 };
@@ -325,11 +302,11 @@ TEST_F(AnalyzeFrames, KeyProblemsSendNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "No Claude API key set \xE2\x80\x94 add one under API keys in the sidebar.");
 
-  keys_->failure = "the keyring is locked";
+  keys_->failing["claude"] = "the keyring is locked";
   result = analyze(frames_, "claude-opus");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Couldn't read the claude API key from the keychain: the keyring is locked");
-  keys_->failure.clear();
+  keys_->failing.clear();
 
   // A key that can't stand in a header fails the request before anything is sent.
   keys_->secrets = {{"claude", "sk-ant\nX-Other: 1"}};
