@@ -57,6 +57,28 @@ bool is_decimal_literal(std::string_view text) {
   return at == text.size();
 }
 
+// Whether a literal that is_decimal_literal accepted lies below 1 in magnitude: the power of ten of
+// its first significant digit, plus its exponent (saturated far beyond any double's range), is not
+// positive. Decides which way a reading out of range went, whatever the digits and exponent look like.
+bool is_below_one(std::string_view literal) {
+  const auto exponent_at = std::min(literal.find_first_of("eE"), literal.size());
+  const auto mantissa = literal.substr(0, exponent_at);
+  const auto point = std::min(mantissa.find('.'), mantissa.size());
+  const auto first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  std::int64_t order = first < point ? static_cast<std::int64_t>(point - first)
+                                     : -static_cast<std::int64_t>(first - point - 1);
+  constexpr std::int64_t saturation = std::int64_t{1} << 40;
+  std::int64_t exponent = 0;
+  bool negative_exponent = false;
+  for (const char c : literal.substr(std::min(exponent_at + 1, literal.size()))) {
+    if (c == '-') negative_exponent = true;
+    if (is_digit(c) && exponent < saturation) exponent = exponent * 10 + (c - '0');
+  }
+  order += negative_exponent ? -exponent : exponent;
+  return order <= 0;
+}
+
 std::optional<std::uint32_t> low_32_bits(const json::Value* value) {
   if (value == nullptr || value->kind() != json::Kind::unsigned_integer) return std::nullopt;
   return static_cast<std::uint32_t>(value->unsigned_integer() & 0xFFFF'FFFFU);
@@ -81,10 +103,7 @@ std::optional<double> read_decimal(std::string_view text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large reads as infinity, too small as zero.
-    const auto exponent_at = text.find_first_of("eE");
-    const bool tiny = exponent_at != std::string_view::npos && exponent_at + 1 < text.size() &&
-                      text[exponent_at + 1] == '-';
-    return sign * (tiny ? 0.0 : std::numeric_limits<double>::infinity());
+    return sign * (is_below_one(text) ? 0.0 : std::numeric_limits<double>::infinity());
   }
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   return sign * value;

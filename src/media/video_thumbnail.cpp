@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/base64.h"
@@ -22,7 +21,8 @@ core::CommandResult video_thumbnail(const ToolSettings& tools, const std::string
                                     std::uint32_t width) {
   if (auto checked = check_video_path(path); !checked) return checked.failure();
 
-  const double seek = std::isnan(at_sec) ? 0.0 : std::max(at_sec, 0.0);
+  // Not a number, negative or negative zero: from the start ("0.000", never "-0.000").
+  const double seek = at_sec > 0 ? at_sec : 0.0;
   const auto scale = "scale=" + std::to_string(std::clamp(width, min_width, max_width)) + ":-2";
   const std::vector<std::string> args{
       "-v",   "error", "-ss", three_decimals(seek), "-i",      "file:" + path, "-frames:v", "1", "-vf", scale,

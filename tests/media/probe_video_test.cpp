@@ -64,6 +64,10 @@ TEST(ReadDecimalTest, AcceptsWhatADecimalNumberMayLookLike) {
   EXPECT_EQ(read_decimal("1E3"), 1000.0);
   EXPECT_EQ(read_decimal("1e400"), std::numeric_limits<double>::infinity());
   EXPECT_EQ(read_decimal("1e-400"), 0.0);
+  // Out of range by their digits, whatever the exponent's sign says.
+  EXPECT_EQ(read_decimal("0." + std::string(400, '0') + "1"), 0.0);
+  EXPECT_EQ(read_decimal("1" + std::string(400, '0') + "e-5"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(read_decimal("-0.0000001e-400"), -0.0);
   for (const char* text : {"", ".", "N/A", "1,5", "12 ", "0x10", "1e", "e5", "--1", "nan(1)", "infinit"}) {
     EXPECT_FALSE(read_decimal(text).has_value()) << text;
   }

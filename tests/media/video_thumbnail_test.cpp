@@ -117,13 +117,10 @@ TEST_F(VideoThumbnailArgumentsTest, SeekTimeHasThreeDecimalsAndIsNeverNegative) 
     double at_sec;
     const char* seek;
   } cases[] = {
-      {12.5, "12.500"},
-      {1, "1.000"},
-      {0.0004, "0.000"},
-      {-3, "0.000"},
-      {0.0005, "0.001"},
-      {1.0005, "1.000"},
-      {std::numeric_limits<double>::quiet_NaN(), "0.000"},
+      {12.5, "12.500"},  {1, "1.000"},
+      {0.0004, "0.000"}, {-3, "0.000"},
+      {-0.0, "0.000"},   {0.0005, "0.001"},
+      {1.0005, "1.000"}, {std::numeric_limits<double>::quiet_NaN(), "0.000"},
   };
   for (const auto& c : cases) {
     const auto args = arguments_for(c.at_sec, 160);
