@@ -14,12 +14,14 @@ namespace {
 
 namespace json = core::json;
 
+// A key given twice counts as its last value, as in any JSON object read whole.
 const json::Value* member(const json::Value& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
+  const json::Value* found = nullptr;
   for (const auto& entry : object.members()) {
-    if (entry.key == key) return &entry.value;
+    if (entry.key == key) found = &entry.value;
   }
-  return nullptr;
+  return found;
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view word) {

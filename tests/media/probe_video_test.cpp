@@ -46,6 +46,8 @@ TEST(ParseFfprobeOutputTest, ReportsAreReadIntoDurationAndSize) {
       {R"({"format":{"duration":" 12"}})", R"({"durationSec":null,"width":null,"height":null})"},
       {R"({"format":{"duration":null}})", R"({"durationSec":null,"width":null,"height":null})"},
       {"[]", R"({"durationSec":null,"width":null,"height":null})"},
+      {R"({"format":{"duration":"1","duration":"2"},"streams":[{"width":1,"height":1}],"streams":[]})",
+       R"({"durationSec":2,"width":null,"height":null})"},
   };
   for (const auto& c : cases) EXPECT_EQ(written(c.report), c.json) << c.report;
 }
