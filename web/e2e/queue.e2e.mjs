@@ -111,6 +111,8 @@ describe("the queue in a real browser", () => {
     await page.getByRole("button", { name: "Start analysis" }).click();
     const bar = page.locator(".queue-progress .progress-indeterminate > *");
     await bar.waitFor();
+    // The one shortened iteration may still be running when the bar appears; sample after it.
+    await page.waitForTimeout(100);
     const positions = [];
     for (let i = 0; i < 3; i += 1) {
       positions.push(await bar.evaluate((el) => getComputedStyle(el).transform));
