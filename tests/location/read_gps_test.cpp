@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "location/commands.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace quorvella::location {
 namespace {
+
+using test_support::ScratchFolder;
 
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

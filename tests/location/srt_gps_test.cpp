@@ -7,10 +7,12 @@
 #include <future>
 #include <string>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace quorvella::location {
 namespace {
+
+using test_support::ScratchFolder;
 
 void expect_position(const std::string& what, const std::optional<GpsCoordinates>& got,
                      const std::optional<GpsCoordinates>& expected) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace quorvella::vision {
 namespace {
 
@@ -30,20 +32,11 @@ std::string decode_base64(const std::string& text) {
 
 class RequestBodies : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "request-bodies-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string write_file(const std::string& name, const std::string& bytes) {
-    const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return folder_.write(name, bytes).string();
   }
 
-  fs::path folder_;
+  test_support::ScratchFolder folder_;
 };
 
 TEST(FrameMediaType, ByExtensionInAnyCase) {
@@ -81,9 +74,9 @@ TEST_F(RequestBodies, UnreadableFrameNamesThePathAsGiven) {
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message, "Couldn't read frame " + missing + ": No such file or directory");
 
-  failure = append_frame_base64(folder_.string(), out, scratch);
+  failure = append_frame_base64(folder_.path().string(), out, scratch);
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message, "Couldn't read frame " + folder_.string() + ": Is a directory");
+  EXPECT_EQ(failure->message, "Couldn't read frame " + folder_.path().string() + ": Is a directory");
 
   const std::string good = write_file("frame_001.jpg", "abc");
   auto body = claude_request_body("m", {good, missing}, "p");

@@ -4,15 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// A fresh folder under the system temporary folder, removed with everything in it.
+namespace quorvella::test_support {
+
+// A fresh folder under the system temporary folder, removed with everything in it when dropped.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quorvella-location-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvella-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -26,8 +28,10 @@ class ScratchFolder {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
+  // Writes a file below the folder (making the folders on its way) and gives its path.
   std::filesystem::path write(std::string_view name, std::string_view bytes) const {
     const auto file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }
@@ -35,3 +39,5 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace quorvella::test_support
