@@ -1,0 +1,200 @@
+"""Shared pieces of the tests that drive the real quorvella executable: a private X server and home,
+WebKitWebDriver, a small WebDriver client and a real file drag from another program."""
+
+import contextlib
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def wait_until(condition, timeout, message, interval=0.1):
+    """Polls condition until it gives a true value, which is returned; fails with message at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(message() if callable(message) else message)
+        time.sleep(interval)
+
+
+class WebDriver:
+    """The few WebDriver calls the tests need, over plain HTTP."""
+
+    def __init__(self, port):
+        self.base = f"http://127.0.0.1:{port}"
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as response:
+                return json.loads(response.read() or b"null")["value"]
+        except urllib.error.HTTPError as error:
+            raise AssertionError(f"{method} {path}: {error.code} {error.read().decode(errors='replace')}")
+
+    def start(self, executable):
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": executable, "args": []}}}}
+        self.session = self.request("POST", "/session", capabilities, timeout=90)["sessionId"]
+
+    def stop(self):
+        if self.session:
+            try:
+                self.request("DELETE", f"/session/{self.session}")
+            finally:
+                self.session = None
+
+    def script(self, source, *args):
+        return self.request("POST", f"/session/{self.session}/execute/sync",
+                            {"script": source, "args": list(args)})
+
+    def async_script(self, source, *args):
+        return self.request("POST", f"/session/{self.session}/execute/async",
+                            {"script": source, "args": list(args)})
+
+    def wait_for(self, source, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.script(source)
+            if value or time.monotonic() > deadline:
+                return value
+            time.sleep(0.2)
+
+    def find(self, xpath):
+        found = self.request("POST", f"/session/{self.session}/element",
+                             {"using": "xpath", "value": xpath})
+        return found[ELEMENT_KEY]
+
+    def click(self, element):
+        self.request("POST", f"/session/{self.session}/element/{element}/click", {})
+
+    def window_rect(self):
+        return self.request("GET", f"/session/{self.session}/window/rect")
+
+    def wait_for_page(self):
+        return self.wait_for("return document.readyState === 'complete' && "
+                             "document.getElementById('root') !== null && "
+                             "document.getElementById('root').childElementCount > 0")
+
+
+# Calls a bridge method and reports {ok: value} or {error: value, type: typeof value}.
+BRIDGE_CALL = """
+const done = arguments[arguments.length - 1];
+const [method, ...args] = arguments;
+window.__QUORVELLA_BRIDGE__[method](...args.slice(0, args.length - 1))
+  .then((value) => done({ ok: value === undefined ? null : value }),
+        (error) => done({ error: error, type: typeof error }));
+"""
+
+
+class Session:
+    """An X server, a private home and WebKitWebDriver; extra_env reaches the app through the driver."""
+
+    def __init__(self, extra_env=None):
+        self.root = tempfile.mkdtemp(prefix="quorvella-e2e-")
+        self.processes = []
+        env = dict(os.environ)
+        for name in ("home", "data", "config", "cache", "runtime"):
+            os.makedirs(os.path.join(self.root, name), mode=0o700)
+        env.update(HOME=os.path.join(self.root, "home"), XDG_DATA_HOME=os.path.join(self.root, "data"),
+                   XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+                   XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+                   XDG_RUNTIME_DIR=os.path.join(self.root, "runtime"), QUORVELLA_TEST_AUTOMATION="1")
+        # Every outside service of these tests is on loopback.
+        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
+            env.pop(name, None)
+        env.update(extra_env or {})
+        if not env.get("DISPLAY"):
+            env["DISPLAY"] = self.start_x_server()
+        self.env = env
+        self.port = free_port()
+        with open(os.path.join(self.root, "webdriver.log"), "wb") as log:
+            self.processes.append(subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
+                                                   stdout=log, stderr=subprocess.STDOUT))
+        self.wait_for_port(self.port)
+
+    def start_x_server(self):
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            return ":" + pipe.readline().strip()
+
+    @staticmethod
+    def wait_for_port(port):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError("WebKitWebDriver did not start")
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        if os.environ.get("QUORVELLA_E2E_KEEP"):
+            print(f"kept {self.root}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def can_drag_files():
+    return bool(os.environ.get("QUORVELLA_DRAG_SOURCE") and os.environ.get("XDOTOOL"))
+
+
+@contextlib.contextmanager
+def files_dragged_onto_window(driver, session, paths):
+    """Drags paths from a separate GTK program onto the middle of the app's window with the real pointer.
+
+    The body waits for what the drop should bring about; the drag source must live until the data is taken."""
+    uris = ["file://" + urllib.request.pathname2url(path) for path in paths]
+    xdotool = os.environ["XDOTOOL"]
+    run = lambda *args: subprocess.run([xdotool, *map(str, args)], env=session.env, check=True,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    source = subprocess.Popen([os.environ["QUORVELLA_DRAG_SOURCE"], *uris], env=session.env)
+    try:
+        # The source window sits at the top left corner once it is mapped.
+        wait_until(lambda: subprocess.run([xdotool, "search", "--onlyvisible", "--pid", str(source.pid)],
+                                          env=session.env, stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL).stdout.strip(),
+                   10, "the drag source window did not appear")
+        rect = driver.window_rect()
+        target_x, target_y = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
+        run("mousemove", 60, 60)
+        run("mousedown", 1)
+        for step in range(1, 21):
+            run("mousemove", 60 + (target_x - 60) * step // 20, 60 + (target_y - 60) * step // 20)
+            time.sleep(0.03)
+        time.sleep(0.3)
+        run("mouseup", 1)
+        yield
+    finally:
+        source.terminate()
+        source.wait(timeout=10)
