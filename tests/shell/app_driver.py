@@ -122,6 +122,8 @@ class Session:
         # Every outside service of these tests is on loopback.
         for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
             env.pop(name, None)
+        # The web process may still write its shader cache after the folder is removed.
+        env["MESA_SHADER_CACHE_DISABLE"] = "true"
         env.update(extra_env or {})
         if not env.get("DISPLAY"):
             env["DISPLAY"] = self.start_x_server()

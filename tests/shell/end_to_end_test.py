@@ -12,6 +12,7 @@ import sys
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
 from app_driver import BRIDGE_CALL, Session, WebDriver, can_drag_files, files_dragged_onto_window
 
 EXECUTABLE = None

@@ -22,6 +22,7 @@ import threading
 import unittest
 import urllib.parse
 
+sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
 from app_driver import BRIDGE_CALL, Session, WebDriver, can_drag_files, files_dragged_onto_window, wait_until
 
 EXECUTABLE = None
