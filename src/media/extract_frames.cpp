@@ -28,6 +28,16 @@ std::string scale_filter(double sample_seconds) {
          ",iw),-2)':'if(gte(iw,ih),-2,min(" + side + ",ih))'";
 }
 
+std::string escaped_percent_signs(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    if (c == '%') escaped.push_back('%');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
+
 void remove_folder(const fs::path& folder) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
@@ -46,9 +56,11 @@ core::CommandResult extract_frames(const ToolSettings& tools, const std::string&
 
   auto folder = create_frame_folder(tools.temp_folder, stamp);
   if (!folder) return core::Failure{"Couldn't create a temp folder for frames: " + folder.error()};
-  const auto pattern = (folder.value() / frame_file_pattern).string();
-  if (core::utf8_lossy(pattern) != pattern)
+  const auto folder_text = folder.value().string();
+  if (core::utf8_lossy(folder_text) != folder_text)
     return core::Failure{"Temp frame path contains invalid characters"};
+  // ffmpeg reads every "%" of the output as part of the numbering pattern, the folder's too.
+  const auto pattern = escaped_percent_signs(folder_text) + "/" + std::string(frame_file_pattern);
 
   const std::vector<std::string> args{
       "-y", "-i", "file:" + path, "-vf", scale_filter(sample_seconds), "-q:v", "3", pattern,

@@ -138,6 +138,14 @@ TEST_F(ExtractFramesTest, MissingTemporaryFolderIsCreated) {
   EXPECT_EQ(frames.size(), 1U);
 }
 
+TEST_F(ExtractFramesTest, PercentSignsInTheTemporaryFolderAreNotReadAsNumbering) {
+  settings.temp_folder = temp / "100%d";
+  const auto frames = frame_list(extract_frames(settings, clip("short.mp4"), 1));
+  ASSERT_EQ(frames.size(), 1U);
+  EXPECT_TRUE(frames.front().starts_with((temp / "100%d" / "quorvella-frames-").string())) << frames.front();
+  EXPECT_TRUE(fs::is_regular_file(frames.front()));
+}
+
 // A stand-in ffmpeg that records its arguments shows what is handed to the tool.
 class ExtractFramesArgumentsTest : public ::testing::Test {
  protected:
