@@ -200,3 +200,52 @@ def files_dragged_onto_window(driver, session, paths):
     finally:
         source.terminate()
         source.wait(timeout=10)
+
+
+class Desktop:
+    """The X windows of the session seen through xdotool: no window manager runs, so focus is given directly."""
+
+    def __init__(self, session):
+        self.env = session.env
+        self.xdotool = os.environ["XDOTOOL"]
+
+    def run(self, *args):
+        return subprocess.run([self.xdotool, *map(str, args)], env=self.env, check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+
+    def visible_windows(self, name_pattern=""):
+        found = subprocess.run([self.xdotool, "search", "--onlyvisible", "--name", name_pattern], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        return set(found.split())
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window."""
+        fields = dict(line.split("=", 1) for line in self.run("getwindowgeometry", "--shell", window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def new_window(self, known, timeout=15):
+        """Waits for a visible window that is not in known; GTK's 1 x 1 helper windows do not count."""
+        def shown():
+            fresh = []
+            for window in self.visible_windows() - known:
+                try:
+                    if self.geometry(window)[2] > 1:
+                        fresh.append(window)
+                except subprocess.CalledProcessError:
+                    pass  # gone again between the search and the question
+            return fresh[0] if len(fresh) == 1 else None
+        return wait_until(shown, timeout, "no new window appeared")
+
+    def wait_closed(self, window, timeout=10):
+        wait_until(lambda: window not in self.visible_windows(), timeout, f"window {window} stayed open")
+
+    def press(self, window, *keys):
+        """Gives window the keyboard focus and presses keys one after another."""
+        self.run("windowfocus", "--sync", window)
+        for key in keys:
+            self.run("key", "--clearmodifiers", key)
+            time.sleep(0.1)
+
+    def type_text(self, window, text):
+        self.run("windowfocus", "--sync", window)
+        self.run("type", "--delay", 20, text)

@@ -13,7 +13,8 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
-from app_driver import BRIDGE_CALL, Session, WebDriver, can_drag_files, files_dragged_onto_window
+from app_driver import (BRIDGE_CALL, Desktop, Session, WebDriver, can_drag_files, files_dragged_onto_window,
+                        wait_until)
 
 EXECUTABLE = None
 
@@ -104,10 +105,236 @@ class AppWindowTest(AppWindowCase):
               .then((value) => done({ ok: value }), (error) => done({ error: error.message }));""")
         self.assertEqual(result, {"error": "opener.open_url not allowed"})
 
-    def test_confirm_answers_with_a_promise(self):
-        kind = self.driver.script("const answer = window.confirm('Sure?'); "
-                                  "return answer instanceof Promise;")
-        self.assertTrue(kind)
+
+# Spies on the page's requests to open a URL: each is passed on to the shell unchanged and its answer kept.
+RECORD_OPENER_REQUESTS = """
+const channel = window.webkit.messageHandlers.quorvella;
+if (!window.__openerRequests) {
+  window.__openerRequests = [];
+  const post = channel.postMessage;
+  Object.defineProperty(channel, 'postMessage', { configurable: true, writable: true, value(message) {
+    const sent = post.call(this, message);
+    if (message && message.operation === 'opener.open_url') {
+      const request = { url: JSON.parse(message.args).url, answer: null };
+      window.__openerRequests.push(request);
+      sent.then((value) => { request.answer = { ok: value }; },
+                (error) => { request.answer = { error: error.message }; });
+    }
+    return sent;
+  } });
+}
+"""
+
+# Adds a link, clicks it with a synthetic event and reports whether the click's default action was prevented
+# by the time it reached the window, and the URL-opening requests it caused once they are answered. A listener
+# of the test's own runs last on the window and prevents whatever was left, so the view never follows a link.
+CLICK_ADDED_LINK = """
+const done = arguments[arguments.length - 1];
+const [link, click] = arguments;
+window.__openerRequests.length = 0;
+const holder = document.createElement('div');
+document.body.appendChild(holder);
+const root = link.inShadowRoot ? holder.attachShadow({ mode: 'open' }) : holder;
+const anchor = document.createElement('a');
+if (link.href !== null) anchor.setAttribute('href', link.href);
+if (link.target) anchor.target = link.target;
+const label = document.createElement('span');
+label.textContent = 'a link';
+anchor.appendChild(label);
+root.appendChild(anchor);
+if (link.pagePrevents) anchor.addEventListener('click', (event) => event.preventDefault());
+let preventedBeforeWindowEnd = null;
+const last = (event) => { preventedBeforeWindowEnd = event.defaultPrevented; event.preventDefault(); };
+window.addEventListener('click', last);
+const target = link.onLabel ? label : anchor;
+target.dispatchEvent(new MouseEvent('click', Object.assign(
+  { bubbles: true, cancelable: true, composed: true, view: window, button: 0 }, click)));
+window.removeEventListener('click', last);
+holder.remove();
+const requests = window.__openerRequests.slice();
+const deadline = Date.now() + 5000;
+const finish = () => {
+  if (requests.some((request) => request.answer === null) && Date.now() < deadline) {
+    setTimeout(finish, 20);
+    return;
+  }
+  done({ prevented: preventedBeforeWindowEnd, requests, location: location.href });
+};
+finish();
+"""
+
+NEW_TAB = {"target": "_blank"}
+
+
+class LinkClickTest(AppWindowCase):
+    """Which clicks on links in the page are taken from the web view and handed on to be opened."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.driver.script(RECORD_OPENER_REQUESTS)
+
+    def click(self, href, click=None, **link):
+        link = {"href": href, "target": "", "inShadowRoot": False, "onLabel": False, "pagePrevents": False, **link}
+        outcome = self.driver.async_script(CLICK_ADDED_LINK, link, click or {})
+        self.assertTrue(outcome["location"].startswith("quorvella://localhost/"), outcome)
+        return outcome
+
+    def test_clicks_handed_on_are_prevented_and_refused_by_the_grant(self):
+        cases = [
+            ("https://example.com/clip?id=7", NEW_TAB, {}),
+            ("mailto:support@example.com", NEW_TAB, {}),
+            ("tel:+4930123456", NEW_TAB, {}),
+            ("http://example.org/", NEW_TAB, {}),
+            ("https://example.com/", {}, {"ctrlKey": True}),
+            ("https://example.com/", {}, {"shiftKey": True}),
+            ("https://example.com/", {**NEW_TAB, "onLabel": True}, {}),
+            ("https://example.com/", {**NEW_TAB, "inShadowRoot": True, "onLabel": True}, {}),
+        ]
+        for href, link, click in cases:
+            with self.subTest(href=href, link=link, click=click):
+                outcome = self.click(href, click, **link)
+                self.assertTrue(outcome["prevented"])
+                self.assertEqual(outcome["requests"],
+                                 [{"url": href, "answer": {"error": "opener.open_url not allowed"}}])
+
+    def test_clicks_left_to_the_web_view(self):
+        cases = [
+            ("https://example.com/", NEW_TAB, {"altKey": True}),
+            ("https://example.com/", NEW_TAB, {"metaKey": True}),
+            ("https://example.com/", NEW_TAB, {"button": 1}),
+            ("https://example.com/", NEW_TAB, {"ctrlKey": True, "altKey": True}),
+            ("https://example.com/", {}, {}),
+            ("mailto:support@example.com", {}, {}),
+            ("file:///tmp/clip.mp4", NEW_TAB, {}),
+            ("file:///tmp/clip.mp4", {}, {"ctrlKey": True}),
+            ("quorvella://localhost/index.html", NEW_TAB, {}),
+            (None, NEW_TAB, {}),
+        ]
+        for href, link, click in cases:
+            with self.subTest(href=href, link=link, click=click):
+                outcome = self.click(href, click, **link)
+                self.assertFalse(outcome["prevented"])
+                self.assertEqual(outcome["requests"], [])
+
+    def test_click_a_page_handler_already_prevented_is_ignored(self):
+        outcome = self.click("https://example.com/", None, target="_blank", pagePrevents=True)
+        self.assertTrue(outcome["prevented"])
+        self.assertEqual(outcome["requests"], [])
+
+
+@unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")
+class MainWindowTest(AppWindowCase):
+    """The one window as the X server sees it; a window of its own, since these tests resize it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.desktop = Desktop(cls.session)
+        windows = cls.desktop.visible_windows("^Quorvella$")
+        assert len(windows) == 1, f"expected one window named Quorvella, found {windows}"
+        cls.window = windows.pop()
+        cls.start_geometry = cls.desktop.geometry(cls.window)
+
+    def test_opens_centred_at_its_start_size_with_its_title(self):
+        screen_width, screen_height = map(int, self.desktop.run("getdisplaygeometry").split())
+        x, y, width, height = self.start_geometry
+        self.assertEqual((width, height), (1200, 780))
+        self.assertLessEqual(abs(x - (screen_width - width) // 2), 1, self.start_geometry)
+        self.assertLessEqual(abs(y - (screen_height - height) // 2), 1, self.start_geometry)
+        self.assertEqual(self.desktop.run("getwindowname", self.window).strip(), "Quorvella")
+
+    def test_grows_freely_but_never_below_its_minimum(self):
+        # Without a window manager the server takes any size; the window itself must keep its minimum.
+        cases = [((500, 400), (960, 640)), ((900, 700), (960, 700)), ((1000, 500), (1000, 640)),
+                 ((960, 640), (960, 640)), ((1700, 1000), (1700, 1000))]
+        for asked, expected in cases:
+            with self.subTest(asked=asked):
+                self.desktop.run("windowsize", self.window, *asked)
+                size = lambda: self.desktop.geometry(self.window)[2:]
+                wait_until(lambda: size() == expected, 5, lambda: f"size {size()}, expected {expected}")
+                # The size holds, and the page is laid out at it.
+                time.sleep(0.3)
+                self.assertEqual(size(), expected)
+                rect = self.driver.window_rect()
+                self.assertEqual((rect["width"], rect["height"]), expected)
+                viewport = self.driver.wait_for(
+                    f"return innerWidth === {expected[0]} && innerHeight === {expected[1]};", timeout=5)
+                self.assertTrue(viewport, self.driver.script("return [innerWidth, innerHeight];"))
+
+
+@unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")
+class DialogScriptTest(AppWindowCase):
+    """The page's alert and confirm show native dialogs without holding the page's script."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.desktop = Desktop(cls.session)
+
+    def setUp(self):
+        self.known = self.desktop.visible_windows()
+
+    def test_alert_returns_at_once_and_its_dialog_shows_afterwards(self):
+        returned = self.driver.script("return String(window.alert('The export is ready.'));")
+        self.assertEqual(returned, "undefined")
+        dialog = self.desktop.new_window(self.known)
+        self.assertEqual(self.desktop.run("getwindowname", dialog).strip(), "Quorvella")
+        self.desktop.press(dialog, "Return")
+        self.desktop.wait_closed(dialog)
+
+    def test_confirm_answers_with_a_promise_of_the_choice(self):
+        for keys, answer in ((("Escape",), False), (("alt+o",), True), (("alt+c",), False)):
+            with self.subTest(keys=keys):
+                is_promise = self.driver.script("""
+                    window.__answer = 'pending';
+                    const answer = window.confirm('Remove the batch?');
+                    answer.then((value) => { window.__answer = value; });
+                    return answer instanceof Promise;""")
+                self.assertTrue(is_promise)
+                dialog = self.desktop.new_window(self.known)
+                self.assertEqual(self.driver.script("return window.__answer;"), "pending")
+                self.desktop.press(dialog, *keys)
+                self.desktop.wait_closed(dialog)
+                settled = self.driver.wait_for("return window.__answer !== 'pending';", timeout=5)
+                self.assertTrue(settled)
+                self.assertIs(self.driver.script("return window.__answer;"), answer)
+
+
+@unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")
+class SaveDialogWriteTest(AppWindowCase):
+    """A path picked in the real save dialog can be written once."""
+
+    def test_text_lands_at_the_picked_path_and_the_permit_is_spent(self):
+        desktop = Desktop(self.session)
+        folder = os.path.join(self.session.root, "home", "exports")
+        os.makedirs(folder)
+        picked = os.path.join(folder, "clip metadata.csv")
+        contents = 'Filename,Title,Keywords\r\n"a.mp4","Dawn — over the lake","lake, mist"\n'
+        known = desktop.visible_windows()
+        self.driver.script("""
+            window.__picked = 'pending';
+            window.__QUORVELLA_BRIDGE__.saveDialog(
+                { defaultPath: arguments[0], filters: [{ name: 'CSV', extensions: ['csv'] }] })
+              .then((path) => { window.__picked = { ok: path }; }, (error) => { window.__picked = { error }; });""",
+                           os.path.join(self.session.root, "home", "untitled.csv"))
+        dialog = desktop.new_window(known)
+        desktop.press(dialog, "ctrl+a")
+        desktop.type_text(dialog, picked)
+        desktop.press(dialog, "Return")
+        desktop.wait_closed(dialog)
+        answer = self.driver.wait_for("return window.__picked === 'pending' ? null : window.__picked;", timeout=10)
+        self.assertEqual(answer, {"ok": picked})
+
+        self.assertEqual(self.call("writeTextFile", picked, contents), {"ok": None})
+        with open(picked, "rb") as written:
+            self.assertEqual(written.read(), contents.encode())
+
+        again = self.call("writeTextFile", picked, "replaced\n")
+        self.assertEqual(again, {"error": f"Writing to {picked} is not allowed: only the file just chosen "
+                                          "in the save dialog can be written.", "type": "string"})
+        with open(picked, "rb") as written:
+            self.assertEqual(written.read(), contents.encode())
 
 
 class FileDropTest(AppWindowCase):
