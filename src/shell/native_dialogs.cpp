@@ -93,8 +93,10 @@ void show_open_dialog(ShellState& state, const OpenDialogRequest& request,
                       std::shared_ptr<PendingCall> call) {
   const auto action =
       request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      request.title ? request.title->c_str() : nullptr, GTK_WINDOW(state.window), action, "_Open", "_Cancel");
+  // Without a title of the page's own the dialog would be named after the application id.
+  const std::string title = request.title.value_or(request.directory ? "Open Folder" : "Open");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(state.window), action, "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -105,9 +107,9 @@ void show_open_dialog(ShellState& state, const OpenDialogRequest& request,
 
 void show_save_dialog(ShellState& state, const SaveDialogRequest& request,
                       std::shared_ptr<PendingCall> call) {
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(request.title ? request.title->c_str() : nullptr, GTK_WINDOW(state.window),
-                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  const std::string title = request.title.value_or("Save");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.c_str(), GTK_WINDOW(state.window), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
