@@ -1,16 +1,23 @@
-# Writes a C++ source holding the PEM bundle ROOTS_FILE as bundled_trusted_roots().
-# Usage: cmake -DROOTS_FILE=... -DOUTPUT_FILE=... -P embed_trusted_roots.cmake
-file(READ "${ROOTS_FILE}" pem)
+# Writes a C++ source holding the PEM certificates of ROOTS_FOLDER/*.crt as bundled_trusted_roots().
+# Usage: cmake -DROOTS_FOLDER=... -DOUTPUT_FILE=... -P embed_trusted_roots.cmake
+file(GLOB certificate_files "${ROOTS_FOLDER}/*.crt")
+list(SORT certificate_files)
+set(pem "")
+foreach(certificate_file ${certificate_files})
+  file(READ "${certificate_file}" certificate)
+  string(STRIP "${certificate}" certificate)
+  string(APPEND pem "${certificate}\n")
+endforeach()
 if(NOT pem MATCHES "-----BEGIN CERTIFICATE-----")
-  message(FATAL_ERROR "${ROOTS_FILE} holds no certificate")
+  message(FATAL_ERROR "${ROOTS_FOLDER} holds no certificate")
 endif()
 if(pem MATCHES "\\)roots\"")
-  message(FATAL_ERROR "${ROOTS_FILE} holds the literal's end marker")
+  message(FATAL_ERROR "${ROOTS_FOLDER} holds the literal's end marker")
 endif()
 # One raw literal per certificate keeps each piece small for every compiler.
 string(REPLACE "-----END CERTIFICATE-----\n" "-----END CERTIFICATE-----\n)roots\"\nR\"roots(" pem "${pem}")
 file(WRITE "${OUTPUT_FILE}.tmp"
-  "// Generated from ${ROOTS_FILE} at build time.\n"
+  "// Generated from ${ROOTS_FOLDER} at build time.\n"
   "#include \"vision/trusted_roots.h\"\n\n"
   "namespace quorvella::vision {\n\n"
   "namespace {\nconstexpr char roots[] =\nR\"roots(${pem})roots\";\n}  // namespace\n\n"
