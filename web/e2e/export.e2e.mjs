@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { strFromU8, unzipSync } from "fflate";
-import { launchBrowser, policyViolations, recordedCalls } from "./browser.mjs";
-import { startPageServer } from "./server.mjs";
+import { policyViolations, recordedCalls } from "./browser.mjs";
+import { pageSession } from "./session.mjs";
 
 const CLIP_COUNT = 2500;
 
@@ -23,26 +23,16 @@ function doneClip(i) {
 }
 
 describe("Excel export in a real browser", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startPageServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser.close();
-    await server.close();
-  });
+  const session = pageSession();
 
   it("writes a large workbook under the page's script policy", async () => {
-    const { page, problems } = browser;
-    server.setScript({
+    const { page, problems } = session.browser;
+    session.server.setScript({
       api_key_status: { reply: { claude: true } },
       "(save dialog)": { reply: "/out/quorvella-metadata.xlsx" },
       "(write file)": { reply: null },
     });
-    await page.goto(server.url);
+    await page.goto(session.server.url);
     await page.getByRole("navigation", { name: "Main" }).waitFor();
     await page.evaluate((clips) => localStorage.setItem("clipvane:queue", JSON.stringify(clips)), Array.from({ length: CLIP_COUNT }, (_, i) => doneClip(i)));
     await page.reload();

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import { launchBrowser, policyViolations, recordedCalls } from "./browser.mjs";
-import { startPageServer } from "./server.mjs";
+import { describe, it } from "node:test";
+import { policyViolations, recordedCalls } from "./browser.mjs";
+import { pageSession } from "./session.mjs";
 
 // A 1 x 1 image, standing in for the host's thumbnail data URL.
 const PIXEL = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
@@ -18,27 +18,13 @@ const HOST = {
 };
 
 describe("the queue in a real browser", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startPageServer();
-  });
-  after(async () => {
-    await server.close();
-  });
-  beforeEach(async () => {
-    browser = await launchBrowser();
-  });
-  afterEach(async () => {
-    await browser.close();
-  });
+  const session = pageSession();
 
   async function load(script, options = {}) {
-    server.setScript(script);
-    if (options.reducedMotion) await browser.page.emulateMedia({ reducedMotion: "reduce" });
-    await browser.page.setViewportSize({ width: 1000, height: 700 });
-    await browser.page.goto(server.url);
+    session.server.setScript(script);
+    if (options.reducedMotion) await session.browser.page.emulateMedia({ reducedMotion: "reduce" });
+    await session.browser.page.setViewportSize({ width: 1000, height: 700 });
+    await session.browser.page.goto(session.server.url);
   }
 
   // Polled at every frame: a run step may show for less than the locators' polling interval.
@@ -49,7 +35,7 @@ describe("the queue in a real browser", () => {
     page.evaluate((e) => window.__E2E__.dragHandlers.forEach((handler) => handler(e)), event);
 
   it("takes dropped clips, shows their thumbnails under the policy, and runs them", async () => {
-    const { page, problems } = browser;
+    const { page, problems } = session.browser;
     await load(HOST);
     const zone = page.locator(".dropzone");
     await zone.waitFor();
@@ -102,7 +88,7 @@ describe("the queue in a real browser", () => {
   });
 
   it("with reduced motion the indeterminate bar and dialogs do not animate", async () => {
-    const { page, problems } = browser;
+    const { page, problems } = session.browser;
     const failing = { ...HOST, extract_frames: { error: "Not a readable video file: /v/a.mp4", delayMs: 1500 } };
     await load(failing, { reducedMotion: true });
     await page.locator(".dropzone").waitFor();

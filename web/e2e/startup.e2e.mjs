@@ -1,34 +1,20 @@
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import { launchBrowser, policyViolations, recordedCalls } from "./browser.mjs";
-import { startPageServer } from "./server.mjs";
+import { describe, it } from "node:test";
+import { policyViolations, recordedCalls } from "./browser.mjs";
+import { pageSession } from "./session.mjs";
 
 const NO_KEYS = { api_key_status: { reply: { claude: false, openai: false } } };
 
 describe("the page in a real browser", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startPageServer();
-  });
-  after(async () => {
-    await server.close();
-  });
-  beforeEach(async () => {
-    browser = await launchBrowser();
-  });
-  afterEach(async () => {
-    await browser.close();
-  });
+  const session = pageSession();
 
   async function load(script) {
-    server.setScript(script);
-    await browser.page.goto(server.url);
+    session.server.setScript(script);
+    await session.browser.page.goto(session.server.url);
   }
 
   it("first start shows the onboarding, and Skip reaches the main view for good", async () => {
-    const { page, problems } = browser;
+    const { page, problems } = session.browser;
     await load(NO_KEYS);
     await page.getByRole("heading", { name: "Stock-ready metadata for every clip." }).waitFor();
     assert.deepEqual(await recordedCalls(page), [{ name: "api_key_status", args: {} }]);
@@ -47,7 +33,7 @@ describe("the page in a real browser", () => {
   });
 
   it("loads its styles, fonts and icon font under the policy", async () => {
-    const { page, problems } = browser;
+    const { page, problems } = session.browser;
     await load({ api_key_status: { reply: { claude: true, openai: false } } });
     await page.getByRole("navigation", { name: "Main" }).waitFor();
     const looks = await page.evaluate(async () => {
@@ -74,7 +60,7 @@ describe("the page in a real browser", () => {
   });
 
   it("refuses an inline script, so the policy is really in force", async () => {
-    const { page } = browser;
+    const { page } = session.browser;
     await load(NO_KEYS);
     await page.getByRole("heading", { name: "Stock-ready metadata for every clip." }).waitFor();
     const ran = await page.evaluate(async () => {
@@ -91,7 +77,7 @@ describe("the page in a real browser", () => {
   });
 
   it("keeps saved settings across a reload", async () => {
-    const { page, problems } = browser;
+    const { page, problems } = session.browser;
     await load({ api_key_status: { reply: { claude: true } } });
     await page.getByRole("button", { name: "Settings" }).click();
     await page.getByRole("dialog").getByLabel("AI provider").selectOption("gpt-6-sol");
@@ -110,7 +96,7 @@ describe("the page in a real browser", () => {
   });
 
   it("verifies and stores a key from the onboarding", async () => {
-    const { page, problems } = browser;
+    const { page, problems } = session.browser;
     await load({
       ...NO_KEYS,
       validate_api_key: { reply: null },
