@@ -426,49 +426,64 @@ class Parser {
     return true;
   }
 
+  // What stands before the next element or member of a list or an object.
+  enum class Step { item, closed, failed };
+
+  // Reads the closing bracket, or (after the first item) the separating comma; on `item`, `next`
+  // holds the item's first byte, not yet read.
+  Step step_to_item(bool& first, char close, std::string_view eof_message, std::string_view expected_message,
+                    std::optional<char>& next) {
+    next = skip_white_space();
+    if (!next) {
+      fail_at_peek(eof_message);
+      return Step::failed;
+    }
+    if (*next == close) {
+      ++index_;
+      return Step::closed;
+    }
+    if (first) {
+      first = false;
+      return Step::item;
+    }
+    if (*next != ',') {
+      fail_at_peek(expected_message);
+      return Step::failed;
+    }
+    ++index_;
+    next = skip_white_space();
+    if (!next) {
+      fail_at_peek("EOF while parsing a value");
+      return Step::failed;
+    }
+    if (*next == close) {
+      fail_at_peek("trailing comma");
+      return Step::failed;
+    }
+    return Step::item;
+  }
+
   // After the opening bracket.
   bool parse_array(Value& value) {
     value.kind_ = Kind::array;
     bool first = true;
+    std::optional<char> next;
     while (true) {
-      std::optional<char> next = skip_white_space();
-      if (!next) return fail_at_peek("EOF while parsing a list");
-      if (*next == ']') break;
-      if (first) {
-        first = false;
-      } else if (*next == ',') {
-        ++index_;
-        next = skip_white_space();
-        if (!next) return fail_at_peek("EOF while parsing a value");
-        if (*next == ']') return fail_at_peek("trailing comma");
-      } else {
-        return fail_at_peek("expected `,` or `]`");
-      }
+      const Step step = step_to_item(first, ']', "EOF while parsing a list", "expected `,` or `]`", next);
+      if (step != Step::item) return step == Step::closed;
       value.elements_.emplace_back();
       if (!parse_value(value.elements_.back())) return false;
     }
-    ++index_;
-    return true;
   }
 
   // After the opening brace.
   bool parse_object(Value& value) {
     value.kind_ = Kind::object;
     bool first = true;
+    std::optional<char> next;
     while (true) {
-      std::optional<char> next = skip_white_space();
-      if (!next) return fail_at_peek("EOF while parsing an object");
-      if (*next == '}') break;
-      if (first) {
-        first = false;
-      } else if (*next == ',') {
-        ++index_;
-        next = skip_white_space();
-        if (!next) return fail_at_peek("EOF while parsing a value");
-        if (*next == '}') return fail_at_peek("trailing comma");
-      } else {
-        return fail_at_peek("expected `,` or `}`");
-      }
+      const Step step = step_to_item(first, '}', "EOF while parsing an object", "expected `,` or `}`", next);
+      if (step != Step::item) return step == Step::closed;
       if (*next != '"') return fail_at_peek("key must be a string");
       ++index_;
       Member& member = value.members_.emplace_back();
@@ -480,8 +495,6 @@ class Parser {
       ++index_;
       if (!parse_value(member.value)) return false;
     }
-    ++index_;
-    return true;
   }
 };
 
