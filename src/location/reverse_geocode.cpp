@@ -6,8 +6,8 @@
 #include "location/commands.h"
 #include "location/decimal_number.h"
 #include "location/place_label.h"
-#include "vision/api_client.h"
-#include "vision/http_status.h"
+#include "net/api_client.h"
+#include "net/http_status.h"
 
 namespace quorvella::location {
 
@@ -17,18 +17,18 @@ std::string reverse_geocode_url(const std::string& base_url, double lat, double 
 }
 
 core::CommandResult reverse_geocode(const LocationServices& services, double lat, double lon) {
-  vision::HttpRequest request{.method = vision::HttpMethod::get,
+  net::HttpRequest request{.method = net::HttpMethod::get,
                               .url = reverse_geocode_url(services.nominatim_base_url, lat, lon),
                               .headers = {{"User-Agent", geocoding_user_agent}},
                               .body = {}};
-  auto sent = vision::api_client(services.http, services.geocode_limit)
-                  .send(std::move(request), vision::BodyReading::only_on_success);
+  auto sent = net::api_client(services.http, services.geocode_limit)
+                  .send(std::move(request), net::BodyReading::only_on_success);
   if (!sent.ok())
-    return core::Failure{"Reverse geocoding request failed: " + vision::error_chain_text(sent.error())};
+    return core::Failure{"Reverse geocoding request failed: " + net::error_chain_text(sent.error())};
 
-  const vision::HttpResponse& response = sent.response();
+  const net::HttpResponse& response = sent.response();
   if (!response.success())
-    return core::Failure{"Nominatim returned HTTP " + vision::status_text(response.status)};
+    return core::Failure{"Nominatim returned HTTP " + net::status_text(response.status)};
   if (response.body_error)
     return core::Failure{"Couldn't read Nominatim response: " + response.body_error->text};
 

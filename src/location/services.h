@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string>
 
-#include "vision/services.h"
+#include "net/http_settings.h"
 
 namespace quorvella::location {
 
 // The reverse-geocoding service and the install-owned resource folder; fixed at start-up.
 struct LocationServices {
   std::string nominatim_base_url;  // e.g. "https://nominatim.openstreetmap.org"
-  vision::HttpSettings http;
+  net::HttpSettings http;
   std::chrono::milliseconds geocode_limit{30'000};
   std::filesystem::path resource_folder;  // holds exiftool-config/quorvella.config when installed
 };

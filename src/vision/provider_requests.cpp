@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/text.h"
-#include "vision/api_client.h"
-#include "vision/http_status.h"
+#include "net/api_client.h"
+#include "net/http_status.h"
 #include "vision/reply_records.h"
 #include "vision/request_bodies.h"
 #include "vision/tagging_prompt.h"
@@ -26,19 +26,19 @@ constexpr ProviderTexts openai_texts{"OpenAI", "OpenAI's"};
 
 // Sends the body and gives the reply body as text for a 2xx status, else the message.
 Outcome<std::string> post_for_reply(const VisionServices& services, const ProviderTexts& texts,
-                                    HttpRequest request) {
-  SendResult sent = api_client(services.http, services.analysis_limit).send(std::move(request));
+                                    net::HttpRequest request) {
+  net::SendResult sent = net::api_client(services.http, services.analysis_limit).send(std::move(request));
   if (!sent.ok()) {
-    return Failure{std::string(texts.name) + " request failed: " + error_chain_text(sent.error())};
+    return Failure{std::string(texts.name) + " request failed: " + net::error_chain_text(sent.error())};
   }
-  HttpResponse& response = sent.response();
+  net::HttpResponse& response = sent.response();
   if (response.body_error) {
     return Failure{"Couldn't read " + std::string(texts.possessive) +
                    " response: " + response.body_error->text};
   }
   std::string body = core::utf8_lossy(response.body);
   if (!response.success()) {
-    return Failure{std::string(texts.name) + " API error (" + status_text(response.status) + "): " + body};
+    return Failure{std::string(texts.name) + " API error (" + net::status_text(response.status) + "): " + body};
   }
   return body;
 }
@@ -55,7 +55,7 @@ Outcome<std::string> query_claude(const VisionServices& services, const Analysis
   auto body = claude_request_body(request.model_id, request.frame_paths, prompt);
   if (!body) return body.failure();
 
-  HttpRequest http{.method = HttpMethod::post,
+  net::HttpRequest http{.method = net::HttpMethod::post,
                    .url = services.anthropic_base_url + "/v1/messages",
                    .headers = {{"x-api-key", std::string(request.api_key)},
                                {"anthropic-version", "2023-06-01"},
@@ -81,7 +81,7 @@ Outcome<std::string> query_openai(const VisionServices& services, const Analysis
   auto body = openai_request_body(request.model_id, prompt, request.frame_paths);
   if (!body) return body.failure();
 
-  HttpRequest http{.method = HttpMethod::post,
+  net::HttpRequest http{.method = net::HttpMethod::post,
                    .url = services.openai_base_url + "/v1/chat/completions",
                    .headers = {{"Authorization", "Bearer " + std::string(request.api_key)},
                                {"content-type", "application/json"}},

@@ -1,9 +1,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text.h"
-#include "vision/api_client.h"
+#include "net/api_client.h"
 #include "vision/commands.h"
-#include "vision/http_status.h"
+#include "net/http_status.h"
 #include "vision/key_store.h"
 #include "vision/read_api_key.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 struct KeyProbe {
   std::string display_name;
-  HttpRequest request;
+  net::HttpRequest request;
 };
 
 // The smallest request a provider answers: one "Hi", one token back. nlohmann::json keeps the
@@ -31,14 +31,14 @@ core::Outcome<KeyProbe> key_probe(const VisionServices& services, const std::str
   if (provider == "claude") {
     return KeyProbe{
         "Claude",
-        {HttpMethod::post,
+        {net::HttpMethod::post,
          services.anthropic_base_url + "/v1/messages",
          {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}},
          probe_body("claude-haiku-5-5")}};
   }
   if (provider == "openai") {
     return KeyProbe{"OpenAI",
-                    {HttpMethod::post,
+                    {net::HttpMethod::post,
                      services.openai_base_url + "/v1/chat/completions",
                      {{"Authorization", "Bearer " + key}, {"content-type", "application/json"}},
                      probe_body("gpt-4o")}};
@@ -71,10 +71,10 @@ core::CommandResult validate_api_key(const VisionServices& services, const std::
   if (!probe) return probe.failure();
   const std::string& name = probe.value().display_name;
 
-  SendResult sent = api_client(services.http, services.key_check_limit)
-                        .send(std::move(probe.value().request), BodyReading::only_on_failure);
-  if (!sent.ok()) return core::Failure{"Couldn't reach " + name + ": " + error_chain_text(sent.error())};
-  const HttpResponse& response = sent.response();
+  net::SendResult sent = net::api_client(services.http, services.key_check_limit)
+                        .send(std::move(probe.value().request), net::BodyReading::only_on_failure);
+  if (!sent.ok()) return core::Failure{"Couldn't reach " + name + ": " + net::error_chain_text(sent.error())};
+  const net::HttpResponse& response = sent.response();
   if (response.success()) return core::null_reply();
   if (response.status == 401 || response.status == 403) {
     return core::Failure{name + " rejected this key \u2014 double check it's correct and active."};
@@ -85,7 +85,7 @@ core::CommandResult validate_api_key(const VisionServices& services, const std::
   }
   // A body cut short by a failure counts as empty.
   std::string body = response.body_error ? std::string() : core::utf8_lossy(response.body);
-  return core::Failure{name + " API error (" + status_text(response.status) + "): " + body};
+  return core::Failure{name + " API error (" + net::status_text(response.status) + "): " + body};
 }
 
 }  // namespace quorvella::vision

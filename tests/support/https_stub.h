@@ -4,7 +4,7 @@
 //
 //   test_support::HttpsStub stub;                    // own test CA, made now; proxy variables cleared
 //   stub.reply(test_support::StubReply::with(200, R"({"ok":true})"));
-//   vision::HttpSettings http{.trusted_roots_pem = stub.ca_pem()};
+//   net::HttpSettings http{.trusted_roots_pem = stub.ca_pem()};
 //   ... make the request to stub.base_url() + "/v1/messages" ...
 //   stub.requests()[0].body / .header("x-api-key") / .target
 //

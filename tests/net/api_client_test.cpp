@@ -1,4 +1,4 @@
-#include "vision/api_client.h"
+#include "net/api_client.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 
 #include "support/https_stub.h"
-#include "vision/http_status.h"
-#include "vision/trusted_roots.h"
+#include "net/http_status.h"
+#include "net/trusted_roots.h"
 
-namespace quorvella::vision {
+namespace quorvella::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -214,4 +214,4 @@ TEST(StatusText, NamesStandardCodesAndMarksOthers) {
 }
 
 }  // namespace
-}  // namespace quorvella::vision
+}  // namespace quorvella::net

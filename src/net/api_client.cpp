@@ -1,4 +1,4 @@
-#include "vision/api_client.h"
+#include "net/api_client.h"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-namespace quorvella::vision {
+namespace quorvella::net {
 
 namespace {
 
@@ -207,4 +207,4 @@ std::string error_chain_text(const HttpError& error) {
   return text;
 }
 
-}  // namespace quorvella::vision
+}  // namespace quorvella::net

@@ -1,8 +1,8 @@
-#include "vision/http_status.h"
+#include "net/http_status.h"
 
 #include <string_view>
 
-namespace quorvella::vision {
+namespace quorvella::net {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string status_text(unsigned status) {
   return std::to_string(status) + " " + std::string(phrase.empty() ? "<unknown status code>" : phrase);
 }
 
-}  // namespace quorvella::vision
+}  // namespace quorvella::net

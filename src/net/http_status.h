@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace quorvella::vision {
+namespace quorvella::net {
 
 // "{number} {standard reason phrase}", or "{number} <unknown status code>" for a number without one.
 std::string status_text(unsigned status);
 
-}  // namespace quorvella::vision
+}  // namespace quorvella::net

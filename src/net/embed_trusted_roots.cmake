@@ -18,9 +18,9 @@ endif()
 string(REPLACE "-----END CERTIFICATE-----\n" "-----END CERTIFICATE-----\n)roots\"\nR\"roots(" pem "${pem}")
 file(WRITE "${OUTPUT_FILE}.tmp"
   "// Generated from ${ROOTS_FOLDER} at build time.\n"
-  "#include \"vision/trusted_roots.h\"\n\n"
-  "namespace quorvella::vision {\n\n"
+  "#include \"net/trusted_roots.h\"\n\n"
+  "namespace quorvella::net {\n\n"
   "namespace {\nconstexpr char roots[] =\nR\"roots(${pem})roots\";\n}  // namespace\n\n"
   "std::string_view bundled_trusted_roots() noexcept { return {roots, sizeof roots - 1}; }\n\n"
-  "}  // namespace quorvella::vision\n")
+  "}  // namespace quorvella::net\n")
 file(RENAME "${OUTPUT_FILE}.tmp" "${OUTPUT_FILE}")

@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "vision/services.h"
+#include "net/http_settings.h"
 
-namespace quorvella::vision {
+namespace quorvella::net {
 
 enum class HttpMethod { get, post };
 
@@ -92,4 +92,4 @@ ApiClient api_client(const HttpSettings& settings, std::chrono::milliseconds tot
 // The error's text, then " — caused by: " and each cause in turn.
 std::string error_chain_text(const HttpError& error);
 
-}  // namespace quorvella::vision
+}  // namespace quorvella::net
