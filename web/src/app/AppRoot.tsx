@@ -25,7 +25,7 @@ import {
 } from "../storage";
 import { UsageDialog } from "../usage/UsageDialog";
 import { VocabularyDialog } from "../vocabulary";
-import { reviewPendingCount } from "./filesState";
+import { reviewPendingCount } from "../ui/filesState";
 import { OnboardingPage } from "./Onboarding";
 import { Sidebar, type Screen } from "./Sidebar";
 import { decideOnboarding } from "./startup";

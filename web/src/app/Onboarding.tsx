@@ -10,7 +10,7 @@ import {
 } from "../commands";
 import { KEY_PLACEHOLDERS } from "../keys";
 import { AppMark } from "./AppMark";
-import { DRAG_REGION } from "./dragRegion";
+import { DRAG_REGION } from "../ui/dragRegion";
 
 type FieldStatus = "idle" | "testing" | "valid" | "invalid";
 

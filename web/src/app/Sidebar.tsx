@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { AppMark } from "./AppMark";
-import { DRAG_REGION } from "./dragRegion";
+import { DRAG_REGION } from "../ui/dragRegion";
 
 export type Screen = "queue" | "review";
 

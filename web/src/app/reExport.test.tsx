@@ -1,7 +1,7 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
-import { AppRoot } from "../app/AppRoot";
+import { AppRoot } from "./AppRoot";
 import { STORAGE_KEYS, type ClipRecord, type HistoryBatch } from "../storage";
 import { installFakeBridge } from "../testing/fakeBridge";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { DialogFrame } from "../app/Dialog";
+import { DialogFrame } from "../ui/Dialog";
 import { errorText } from "../commands";
 import type { ClipRecord } from "../storage";
 import { analyzedClips, defaultExportColumns, type ExportColumns } from "./columns";

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { ConfirmDialog } from "../app/ConfirmDialog";
-import { DialogFrame } from "../app/Dialog";
+import { ConfirmDialog } from "../ui/ConfirmDialog";
+import { DialogFrame } from "../ui/Dialog";
 import { clearHistory, deleteHistoryBatch, type HistoryBatch } from "../storage";
 import { formatLocalDateTime } from "../usage";
 

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { deleteApiKey, errorText, saveApiKey, type ApiKeyStatus, type ProviderId } from "../commands";
-import { DialogFrame } from "../app/Dialog";
+import { DialogFrame } from "../ui/Dialog";
 import { KeyField } from "./KeyField";
 import { KEY_PLACEHOLDERS } from "./keyPlaceholders";
 import { planKeyRow } from "./planKeySave";

@@ -1,4 +1,4 @@
-import { DialogFrame } from "../app/Dialog";
+import { DialogFrame } from "../ui/Dialog";
 import type { ClipRecord } from "../storage";
 
 export interface AnalysisErrorDialogProps {

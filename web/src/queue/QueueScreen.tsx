@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { DRAG_REGION } from "../app/dragRegion";
-import { appendClips, removeClip, updateClip, type FilesSetter } from "../app/filesState";
+import { DRAG_REGION } from "../ui/dragRegion";
+import { appendClips, removeClip, updateClip, type FilesSetter } from "../ui/filesState";
 import { openFilesDialog, probeVideo, subscribeDragDrop, type ApiKeyStatus } from "../commands";
 import { estimateQueueCost } from "../cost";
 import type { AnalysisSettings, ClipRecord, KeywordVocabulary } from "../storage";

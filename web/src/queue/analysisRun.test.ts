@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { FilesSetter } from "../app/filesState";
+import type { FilesSetter } from "../ui/filesState";
 import {
   DEFAULT_SETTINGS,
   DEFAULT_VOCABULARY,

@@ -1,5 +1,5 @@
-import type { FilesSetter } from "../app/filesState";
-import { updateClip } from "../app/filesState";
+import type { FilesSetter } from "../ui/filesState";
+import { updateClip } from "../ui/filesState";
 import {
   analyzeFrames,
   cleanupFrames,

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { supportMailbox } from "../app/appInfo";
+import { supportMailbox } from "../ui/appInfo";
 import type { ClipRecord } from "../storage";
 import { installFakeBridge } from "../testing/fakeBridge";
 import { ReportDialog } from "./ReportDialog";

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { supportMailbox } from "../app/appInfo";
-import { DialogFrame } from "../app/Dialog";
+import { supportMailbox } from "../ui/appInfo";
+import { DialogFrame } from "../ui/Dialog";
 import { errorText, openReportEmail } from "../commands";
 import type { ClipRecord } from "../storage";
 import { buildReportBody, fitReportForEmail, reportReasons, reportSubject, type ReportReason } from "./reportBody";

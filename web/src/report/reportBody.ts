@@ -1,4 +1,4 @@
-import { appVersion } from "../app/appInfo";
+import { appVersion } from "../ui/appInfo";
 import { trimWhiteSpace } from "../commands";
 import { MODEL_SHORT_NAMES, isModelKey, loadUsageLog, type ClipRecord } from "../storage";
 

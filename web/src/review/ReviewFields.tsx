@@ -1,5 +1,5 @@
 import type { KeyboardEvent } from "react";
-import { KeywordChips } from "../app/KeywordChips";
+import { KeywordChips } from "../ui/KeywordChips";
 import type { ClipRecord } from "../storage";
 import { keywordCountText } from "./reviewState";
 

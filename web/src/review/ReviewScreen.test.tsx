@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { FilesSetter } from "../app/filesState";
+import type { FilesSetter } from "../ui/filesState";
 import { STORAGE_KEYS, type ClipRecord } from "../storage";
 import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { ReviewScreen } from "./ReviewScreen";

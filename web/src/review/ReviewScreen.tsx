@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { DRAG_REGION } from "../app/dragRegion";
-import { updateClip, type FilesSetter } from "../app/filesState";
+import { DRAG_REGION } from "../ui/dragRegion";
+import { updateClip, type FilesSetter } from "../ui/filesState";
 import { trimWhiteSpace } from "../commands";
 import { ReportDialog, reportModelName } from "../report";
 import type { ClipRecord } from "../storage";

@@ -1,6 +1,6 @@
 import { useRef, useState, type RefObject } from "react";
-import { DialogFrame } from "../app/Dialog";
-import { appVersion } from "../app/appInfo";
+import { DialogFrame } from "../ui/Dialog";
+import { appVersion } from "../ui/appInfo";
 import { MODEL_KEYS, MODEL_LONG_NAMES, isModelKey, type AnalysisSettings } from "../storage";
 import { readBounded } from "./readBounded";
 

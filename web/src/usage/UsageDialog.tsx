@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { ConfirmDialog } from "../app/ConfirmDialog";
-import { DialogFrame } from "../app/Dialog";
+import { ConfirmDialog } from "../ui/ConfirmDialog";
+import { DialogFrame } from "../ui/Dialog";
 import { USAGE_CSV_NAME, buildUsageCsv, saveCsvFile } from "../export";
 import { MODEL_SHORT_NAMES, clearUsageLog, isModelKey, type UsageEntry } from "../storage";
 import { formatLocalDateTime } from "./formatLocalDateTime";

@@ -1,6 +1,6 @@
 import { useState, type KeyboardEvent } from "react";
-import { DialogFrame } from "../app/Dialog";
-import { KeywordChips } from "../app/KeywordChips";
+import { DialogFrame } from "../ui/Dialog";
+import { KeywordChips } from "../ui/KeywordChips";
 import { trimWhiteSpace } from "../commands";
 import type { KeywordVocabulary } from "../storage";
 import { addKeyword, removeKeyword } from "./editKeywords";
