@@ -336,11 +336,15 @@ describe("a queue text cut short or damaged", () => {
     expect(localStorage.length).toBe(2);
   });
 
-  it("does not overwrite unreadable text when its copy cannot be kept", () => {
-    const cut = "[" + JSON.stringify(clip("a", { description: "y".repeat(2_600_000) }));
+  it.each([
+    ["its copy does not fit", "y".repeat(2_600_000), [clip("new")]],
+    ["the new queue does not fit", "", [clip("new", { description: "y".repeat(5_000_000) })]],
+  ])("leaves unreadable text where it was, with no copy, when %s", (_name, description, queue) => {
+    const cut = "[" + JSON.stringify(clip("a", { description }));
     stored(STORAGE_KEYS.queue, cut);
-    saveQueue([clip("new")]);
+    saveQueue(queue);
     expect(localStorage.getItem(STORAGE_KEYS.queue)).toBe(cut);
+    expect(localStorage.length).toBe(1);
   });
 
   it("keeps no copy of a queue stored whole", () => {

@@ -87,48 +87,52 @@ function writeJson(key: string, value: unknown): void {
 }
 
 /**
- * Stores the longest leading part of `items` (at least `fewest`, fewer than all) that fits, and gives how many
- * items that is; 0 when even the shortest did not fit, in which case the key is left as it was. A write that
- * does not fit leaves the stored value untouched, so the last one that fitted is what stays.
+ * Stores the longest leading part of `items`, from one item to all but the last, that fits; when not even one
+ * item fits the key is left as it was. A write that does not fit leaves the stored value untouched, so the last
+ * one that fitted is what stays.
  */
-function storeLongestFittingPart(key: string, items: readonly unknown[], fewest: number): number {
-  let stored = 0;
-  let low = fewest;
+function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
+  let low = 1;
   let high = items.length - 1;
   while (low <= high) {
     const count = Math.floor((low + high) / 2);
     const text = jsonText(items.slice(0, count));
-    if (text !== null && trySetItem(key, text) === "stored") {
-      stored = count;
-      low = count + 1;
-    } else {
-      high = count - 1;
-    }
+    if (text !== null && trySetItem(key, text) === "stored") low = count + 1;
+    else high = count - 1;
   }
-  return stored;
 }
 
 /**
  * The queue holds the user's unsaved work, so on a full storage it may take the room of the oldest history
  * batches, but only as many as it needs, and only when that lets it in: otherwise the history is put back as it
- * was and the queue write is dropped.
+ * was and the write is dropped.
+ */
+function storeQueueText(text: string): boolean {
+  const outcome = trySetItem(STORAGE_KEYS.queue, text);
+  if (outcome !== "full") return outcome === "stored";
+
+  const historyText = readText(STORAGE_KEYS.history);
+  const batches = arrayFromText(historyText);
+  if (historyText === null || batches === null || batches.length === 0) return false;
+  removeKey(STORAGE_KEYS.history);
+  if (trySetItem(STORAGE_KEYS.queue, text) !== "stored") {
+    trySetItem(STORAGE_KEYS.history, historyText);
+    return false;
+  }
+  storeLongestFittingPart(STORAGE_KEYS.history, batches);
+  return true;
+}
+
+/**
+ * Stored queue text that the load could not read whole is kept under a key of its own before the queue key is
+ * overwritten, so it can still be recovered by hand. The copy goes again when the write does not happen.
  */
 function writeQueueText(text: string, now: Date): void {
   const previous = readText(STORAGE_KEYS.queue);
   if (previous === text) return;
-  // What the load could not read is kept aside rather than overwritten, so it can still be recovered by hand.
-  if (!isWholeQueueText(previous) && trySetItem(unreadableQueueKey(now), previous ?? "") !== "stored") return;
-  if (trySetItem(STORAGE_KEYS.queue, text) !== "full") return;
-
-  const historyText = readText(STORAGE_KEYS.history);
-  const batches = arrayFromText(historyText);
-  if (historyText === null || batches === null || batches.length === 0) return;
-  removeKey(STORAGE_KEYS.history);
-  if (trySetItem(STORAGE_KEYS.queue, text) !== "stored") {
-    trySetItem(STORAGE_KEYS.history, historyText);
-    return;
-  }
-  storeLongestFittingPart(STORAGE_KEYS.history, batches, 1);
+  const copyKey = previous === null || isWholeQueueText(previous) ? null : unreadableQueueKey(now);
+  if (copyKey !== null && trySetItem(copyKey, previous ?? "") !== "stored") return;
+  if (!storeQueueText(text) && copyKey !== null) removeKey(copyKey);
 }
 
 /** Where a stored queue text that could not be read whole is kept before the queue key is written again. */
@@ -202,7 +206,7 @@ export function addHistoryBatch(files: readonly ClipRecord[], now: Date = new Da
   const batches = [batch, ...loadHistory()].slice(0, HISTORY_LIMIT);
   const text = jsonText(batches);
   if (text === null || trySetItem(STORAGE_KEYS.history, text) !== "full") return;
-  storeLongestFittingPart(STORAGE_KEYS.history, batches, 1);
+  storeLongestFittingPart(STORAGE_KEYS.history, batches);
 }
 
 export function deleteHistoryBatch(id: string): void {
