@@ -92,12 +92,24 @@ function writeJson(key: string, value: unknown): void {
  * one that fitted is what stays.
  */
 function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
-  let low = 1;
-  let high = items.length - 1;
+  const fits = (count: number) => {
+    const text = jsonText(items.slice(0, count));
+    return text !== null && trySetItem(key, text) === "stored";
+  };
+  // Usually only the last few items need to go, so look down from the top in growing steps first.
+  let fitting = 0;
+  let tooMany = items.length;
+  for (let drop = 1; fitting === 0 && tooMany > 1; drop *= 2) {
+    const count = Math.max(items.length - drop, 1);
+    if (fits(count)) fitting = count;
+    else tooMany = count;
+  }
+  if (fitting === 0) return;
+  let low = fitting + 1;
+  let high = tooMany - 1;
   while (low <= high) {
     const count = Math.floor((low + high) / 2);
-    const text = jsonText(items.slice(0, count));
-    if (text !== null && trySetItem(key, text) === "stored") low = count + 1;
+    if (fits(count)) low = count + 1;
     else high = count - 1;
   }
 }
