@@ -107,6 +107,35 @@ describe("start-up decision", () => {
   });
 });
 
+describe("starting a run before the key status is known", () => {
+  it("waits for the status answer and then analyses with the stored key", async () => {
+    const status = deferred();
+    const bridge = installFakeBridge({
+      api_key_status: () => status.promise,
+      probe_video: () => ({ durationSec: null, width: 0, height: 0 }),
+      video_thumbnail: () => null,
+      extract_frames: () => ["/tmp/f/frame_001.jpg"],
+      read_gps: () => null,
+      analyze_frames: () => ({ title: "Dusk", description: "Boats.", keywords: ["dusk"], locationGuess: null }),
+      cleanup_frames: () => null,
+    });
+    localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
+    localStorage.setItem(STORAGE_KEYS.queue, JSON.stringify([clip("a")]));
+    render(
+      <StrictMode>
+        <AppRoot />
+      </StrictMode>,
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Start analysis" }));
+    await settle();
+    expect(bridge.callsOf("extract_frames")).toEqual([]);
+    expect(screen.queryByText(/API key set/)).toBeNull();
+    await act(async () => status.resolve({ claude: true, openai: false }));
+    await settle();
+    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.queue) ?? "null")[0]).toMatchObject({ status: "done", title: "Dusk" });
+  });
+});
+
 describe("queue storage", () => {
   it("stores the queue as the load repaired it after the first render", async () => {
     installFakeBridge({ api_key_status: () => ({}) });

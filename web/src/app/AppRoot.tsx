@@ -28,6 +28,7 @@ import { VocabularyDialog } from "../vocabulary";
 import { reviewPendingCount } from "../ui/filesState";
 import { OnboardingPage } from "./Onboarding";
 import { Sidebar, type Screen } from "./Sidebar";
+import { useFirstKeyStatus } from "./firstKeyStatus";
 import { decideOnboarding } from "./startup";
 
 type RootDialog = "export" | "apiKeys" | "settings" | "vocabulary" | "usage" | "history";
@@ -50,6 +51,7 @@ export function AppRoot() {
   const [reExportFiles, setReExportFiles] = useState<ClipRecord[] | null>(null);
   const [usageEntries, setUsageEntries] = useState<UsageEntry[]>([]);
   const [historyBatches, setHistoryBatches] = useState<HistoryBatch[]>([]);
+  const { readApiKeys, markStatusKnown } = useFirstKeyStatus(apiKeys);
 
   // Also runs after the first render, so the queue as the load repaired it is stored again.
   useEffect(() => {
@@ -61,6 +63,7 @@ export function AppRoot() {
     const decide = (status: ApiKeyStatus | null) => {
       if (!current) return;
       if (status !== null) setApiKeys(status);
+      markStatusKnown();
       const decision = decideOnboarding(isOnboardingComplete(), status);
       if (decision === "mark-complete") markOnboardingComplete();
       else if (decision === "show-onboarding") setShowOnboarding(true);
@@ -72,7 +75,7 @@ export function AppRoot() {
     return () => {
       current = false;
     };
-  }, []);
+  }, [markStatusKnown]);
 
   const setDialog = useCallback((dialog: RootDialog, value: boolean) => {
     setOpen((current) => ({ ...current, [dialog]: value }));
@@ -136,6 +139,7 @@ export function AppRoot() {
             setFiles={setFiles}
             onOpenReview={() => setScreen("review")}
             apiKeys={apiKeys}
+            readApiKeys={readApiKeys}
             settings={settings}
             onSettingsChange={changeSettings}
             vocabulary={vocabulary}

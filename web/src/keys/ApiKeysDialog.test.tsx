@@ -129,6 +129,17 @@ describe("API keys dialog", () => {
     expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
   });
 
+  it("shows the first failure to arrive when both rows fail", async () => {
+    const claude = deferred();
+    open({}, { save_api_key: (args) => (args.provider === "claude" ? claude.promise : Promise.reject("OpenAI row failed first")) });
+    await userEvent.type(claudeInput(), "sk-ant-a");
+    await userEvent.type(openaiInput(), "sk-b");
+    await save();
+    await act(async () => claude.reject("Claude row failed later"));
+    expect(screen.getByText("OpenAI row failed first")).toHaveClass("notice", "notice-error");
+    expect(screen.queryByText("Claude row failed later")).toBeNull();
+  });
+
   it("uses the fallback text for a failure without text", async () => {
     open({ openai: true }, { delete_api_key: () => { throw undefined; } });
     await userEvent.click(screen.getByRole("button", { name: "Remove" }));
@@ -158,6 +169,32 @@ describe("API keys dialog", () => {
     expect(claudeTest).toHaveTextContent("Verified");
     expect(claudeTest).toHaveClass("key-test-valid");
     expect(bridge.callsOf("save_api_key")).toEqual([]);
+  });
+
+  it.each([
+    ["passes", (answer: ReturnType<typeof deferred>) => answer.resolve(null)],
+    ["fails", (answer: ReturnType<typeof deferred>) => answer.reject("401 Unauthorized")],
+  ])("ignores a test that %s after the text it tested was changed", async (_outcome, settle) => {
+    const answer = deferred();
+    open({}, { validate_api_key: () => answer.promise });
+    await userEvent.type(claudeInput(), "sk-ant-x");
+    const [claudeTest] = screen.getAllByRole("button", { name: "Test" });
+    await userEvent.click(claudeTest);
+    await userEvent.type(claudeInput(), "y");
+    await act(async () => settle(answer));
+    expect(claudeTest).toHaveTextContent(/^Test$/);
+    expect(claudeTest).not.toHaveClass("key-test-valid");
+    expect(claudeTest).not.toHaveClass("key-test-invalid");
+  });
+
+  it("ignores a test of the stored key that answers after Remove", async () => {
+    const answer = deferred();
+    open({ claude: true }, { validate_api_key: () => answer.promise });
+    const [claudeTest] = screen.getAllByRole("button", { name: "Test" });
+    await userEvent.click(claudeTest);
+    await userEvent.click(screen.getByRole("button", { name: "Remove" }));
+    await act(async () => answer.resolve(null));
+    expect(claudeTest).toHaveTextContent(/^Test$/);
   });
 
   it("Cancel and Escape close it; Enter in a field neither saves nor tests", async () => {

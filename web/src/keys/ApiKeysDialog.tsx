@@ -31,17 +31,21 @@ export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) 
   const save = async () => {
     setSaving(true);
     setMessage(null);
-    // Both rows start at once; a failing row does not stop the other.
-    const [claude, openai] = await Promise.allSettled([
-      applyRow("claude", claudeText, claudeRemoved, apiKeys.claude),
-      applyRow("openai", openaiText, openaiRemoved, apiKeys.openai),
-    ]);
-    if (claude.status === "fulfilled" && openai.status === "fulfilled") {
-      onSave({ claude: claude.value, openai: openai.value });
-    } else {
-      const failure = claude.status === "rejected" ? claude.reason : (openai as PromiseRejectedResult).reason;
-      setMessage(errorText(failure, SAVE_FALLBACK));
-    }
+    // Both rows start at once; a failing row does not stop the other. The first failure to arrive is shown.
+    const failures: unknown[] = [];
+    const [claude, openai] = await Promise.all(
+      [
+        applyRow("claude", claudeText, claudeRemoved, apiKeys.claude),
+        applyRow("openai", openaiText, openaiRemoved, apiKeys.openai),
+      ].map((row) =>
+        row.catch((failure: unknown) => {
+          failures.push(failure);
+          return false;
+        }),
+      ),
+    );
+    if (failures.length === 0) onSave({ claude, openai });
+    else setMessage(errorText(failures[0], SAVE_FALLBACK));
     setSaving(false);
   };
 

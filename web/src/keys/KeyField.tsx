@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { trimWhiteSpace, validateApiKey, type ProviderId } from "../commands";
 import { KeyTestButton, type KeyTestStatus } from "./KeyTestButton";
 
@@ -16,15 +16,24 @@ export interface KeyFieldProps {
 
 export function KeyField({ id, label, placeholder, provider, saved, value, removed, onChange, onRemovedChange }: KeyFieldProps) {
   const [testStatus, setTestStatus] = useState<KeyTestStatus>("idle");
+  // Counts changes of what a test would check; a result answers only the test started at the same count.
+  const testedVersion = useRef(0);
   const storedAndKept = saved && !removed;
   const testable = trimWhiteSpace(value) !== "" || storedAndKept;
 
+  const resetTest = () => {
+    testedVersion.current += 1;
+    setTestStatus("idle");
+  };
+
   const runTest = () => {
+    testedVersion.current += 1;
+    const version = testedVersion.current;
+    const settle = (status: KeyTestStatus) => () => {
+      if (testedVersion.current === version) setTestStatus(status);
+    };
     setTestStatus("testing");
-    validateApiKey(provider, value).then(
-      () => setTestStatus("valid"),
-      () => setTestStatus("invalid"),
-    );
+    validateApiKey(provider, value).then(settle("valid"), settle("invalid"));
   };
 
   return (
@@ -44,7 +53,7 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
           placeholder={storedAndKept ? "Saved in your keychain. Type a new key to replace it." : placeholder}
           onChange={(event) => {
             onChange(event.target.value);
-            setTestStatus("idle");
+            resetTest();
           }}
         />
         <KeyTestButton status={testStatus} disabled={!testable || testStatus === "testing"} onClick={runTest} />
@@ -54,7 +63,7 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
             className="btn btn-secondary key-remove"
             onClick={() => {
               onRemovedChange(true);
-              setTestStatus("idle");
+              resetTest();
             }}
           >
             Remove

@@ -3,7 +3,7 @@ import type { ClipRecord } from "../storage";
 
 export interface AnalysisErrorDialogProps {
   file: ClipRecord;
-  /** Given only while no run is in progress. */
+  /** Given only while no run is in progress; offered only while the clip is still failed. */
   onRetry?: () => void;
   onClose: () => void;
 }
@@ -19,7 +19,7 @@ export function AnalysisErrorDialog({ file, onRetry, onClose }: AnalysisErrorDia
           <button type="button" className="btn btn-secondary" onClick={onClose}>
             Close
           </button>
-          {onRetry && (
+          {onRetry && file.status === "error" && (
             <button type="button" className="btn btn-primary" onClick={onRetry}>
               <i className="ti ti-refresh" aria-hidden="true" />
               Re-queue

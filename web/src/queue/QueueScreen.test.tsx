@@ -223,7 +223,28 @@ describe("a run from the queue screen", () => {
     expect(button("Start analysis")).toBeEnabled();
     expect(button(/Review 2 results$/)).toBeEnabled();
     expect(within(dialog).getByText("old")).toHaveClass("notice", "notice-error");
-    expect(within(dialog).getByRole("button", { name: "Re-queue" })).toBeInTheDocument();
+    // Done now, so there is nothing to re-queue: doing so would let the next run overwrite its results.
+    expect(within(dialog).queryByRole("button", { name: "Re-queue" })).toBeNull();
+  });
+
+  it("offers Re-queue when a run ends with the dialog open on a clip that failed again", async () => {
+    const frames = deferred<string[]>();
+    installFakeBridge({
+      extract_frames: ({ path }) => (String(path).endsWith("a.mp4") ? frames.promise : Promise.reject("still bad")),
+      read_gps: () => null,
+      analyze_frames: () => ({ title: "T", description: "D", keywords: [], locationGuess: null }),
+      cleanup_frames: () => null,
+    });
+    const { handle } = renderScreen([clip("a"), clip("b", { status: "error", errorMessage: "old" })]);
+    await userEvent.click(button("Start analysis"));
+    await userEvent.click(button(/Failed/));
+    const dialog = screen.getByRole("dialog", { name: "Analysis failed" });
+    await act(async () => frames.resolve(["/tmp/f/frame_001.jpg"]));
+    await settle();
+    expect(handle.files.map((c) => c.status)).toEqual(["done", "error"]);
+    expect(within(dialog).getByText("still bad")).toBeInTheDocument();
+    await userEvent.click(within(dialog).getByRole("button", { name: "Re-queue" }));
+    expect(handle.files[1]).toEqual(clip("b"));
   });
 
   it("counts failed clips as finished in the run button", async () => {

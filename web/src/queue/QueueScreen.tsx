@@ -18,6 +18,8 @@ export interface QueueScreenProps {
   setFiles: FilesSetter;
   onOpenReview: () => void;
   apiKeys: ApiKeyStatus;
+  /** The key flags once the start-up status call has answered; without it a run takes `apiKeys` as they are. */
+  readApiKeys?: () => Promise<ApiKeyStatus>;
   settings: AnalysisSettings;
   onSettingsChange: (settings: AnalysisSettings) => void;
   vocabulary: KeywordVocabulary;
@@ -57,7 +59,7 @@ export function runPosition(files: readonly ClipRecord[]): number {
 }
 
 export function QueueScreen(props: QueueScreenProps) {
-  const { files, setFiles, onOpenReview, apiKeys, settings, onSettingsChange, vocabulary } = props;
+  const { files, setFiles, onOpenReview, apiKeys, readApiKeys, settings, onSettingsChange, vocabulary } = props;
   const runInProgress = useRunInProgress();
   const [highlight, setHighlight] = useState(false);
   const [errorClipId, setErrorClipId] = useState<string | null>(null);
@@ -120,7 +122,7 @@ export function QueueScreen(props: QueueScreenProps) {
   const errorClip = errorClipId === null ? undefined : files.find((clip) => clip.id === errorClipId);
 
   const start = () => {
-    void runAnalysis({ queue: files, settings, apiKeys, vocabulary, setFiles });
+    void runAnalysis({ queue: files, settings, apiKeys: readApiKeys?.() ?? apiKeys, vocabulary, setFiles });
   };
 
   const requeueClip = (id: string) => {

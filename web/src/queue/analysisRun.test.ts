@@ -4,12 +4,14 @@ import {
   DEFAULT_SETTINGS,
   DEFAULT_VOCABULARY,
   loadHistory,
+  loadQueue,
   loadUsageLog,
+  saveQueue,
   type AnalysisSettings,
   type ClipRecord,
 } from "../storage";
 import { deferred, installFakeBridge, type CommandHandler } from "../testing/fakeBridge";
-import { analyzeClip, readClipPlace, runAnalysis } from "./analysisRun";
+import { FAILURE_TEXT_LIMIT, analyzeClip, clipFailureText, readClipPlace, runAnalysis } from "./analysisRun";
 import { isRunInProgress, setRunInProgress } from "./runState";
 
 function clip(id: string, extra: Partial<ClipRecord> = {}): ClipRecord {
@@ -233,6 +235,51 @@ describe("the run", () => {
       ["done", undefined],
     ]);
     expect(loadHistory()).toHaveLength(2);
+  });
+
+  it("keeps the queue stored when a clip fails with a huge message", async () => {
+    let analyses = 0;
+    happyHost({
+      analyze_frames: () => {
+        analyses += 1;
+        if (analyses === 1) throw "E".repeat(20 * 1024 * 1024);
+        return ANSWER;
+      },
+    });
+    const files = [clip("a"), clip("b"), clip("c")];
+    const { queue, setFiles } = liveQueue(files);
+    // Stored after every change, as the page's root does.
+    const storingSetFiles: FilesSetter = (next) => {
+      setFiles(next);
+      saveQueue(queue.files);
+    };
+    await runAnalysis({ queue: files, settings: DEFAULT_SETTINGS, apiKeys: BOTH_KEYS, vocabulary: DEFAULT_VOCABULARY, setFiles: storingSetFiles });
+    const stored = loadQueue();
+    expect(stored.map((c) => c.status)).toEqual(["error", "done", "done"]);
+    expect(stored[0].errorMessage).toBe(queue.files[0].errorMessage);
+    expect(stored[0].errorMessage).toMatch(/^E{2000}… \[message cut: the first 2,000 of 20,971,520 characters\]$/);
+  });
+
+  it.each([
+    ["a text at the limit stays whole", "x".repeat(FAILURE_TEXT_LIMIT), "x".repeat(FAILURE_TEXT_LIMIT)],
+    ["one more character is cut with a note", "x".repeat(FAILURE_TEXT_LIMIT + 1), `${"x".repeat(FAILURE_TEXT_LIMIT)}… [message cut: the first 2,000 of 2,001 characters]`],
+    ["a two-unit character at the cut is kept whole or not at all", `${"x".repeat(FAILURE_TEXT_LIMIT - 1)}😀y`, `${"x".repeat(FAILURE_TEXT_LIMIT - 1)}… [message cut: the first 1,999 of 2,002 characters]`],
+  ])("a clip's failure text: %s", (_name, failure, expected) => {
+    expect(clipFailureText(failure)).toBe(expected);
+  });
+
+  it("waits for key flags still on their way before reading them", async () => {
+    const bridge = happyHost();
+    const flags = deferred<typeof BOTH_KEYS>();
+    const { queue, setFiles } = liveQueue([clip("a")]);
+    const running = runAnalysis({ queue: queue.files, settings: DEFAULT_SETTINGS, apiKeys: flags.promise, vocabulary: DEFAULT_VOCABULARY, setFiles });
+    await flush();
+    expect(isRunInProgress()).toBe(true);
+    expect(queue.writes).toEqual([]);
+    flags.resolve({ claude: true, openai: false });
+    await running;
+    expect(queue.files[0].status).toBe("done");
+    expect(bridge.callsOf("analyze_frames")).toHaveLength(1);
   });
 
   it("turns a failure without a text into the fallback message", async () => {

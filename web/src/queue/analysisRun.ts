@@ -22,6 +22,24 @@ import { isRunInProgress, setRunInProgress } from "./runState";
 
 export const ANALYSIS_FAILED_FALLBACK = "Analysis failed.";
 
+/**
+ * The most of a failure text a clip keeps. A provider's error body can run to megabytes, and the queue is stored
+ * whole after every change, so one such text would keep the whole queue from being stored.
+ */
+export const FAILURE_TEXT_LIMIT = 2000;
+
+/** The failure text a clip keeps: as it came, or its start with a note that the rest was cut. */
+export function clipFailureText(failure: unknown): string {
+  const text = errorText(failure, ANALYSIS_FAILED_FALLBACK);
+  if (text.length <= FAILURE_TEXT_LIMIT) return text;
+  let end = FAILURE_TEXT_LIMIT;
+  // Never split a character made of two code units.
+  const last = text.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+  const count = (n: number) => n.toLocaleString("en-US");
+  return `${text.slice(0, end)}… [message cut: the first ${count(end)} of ${count(text.length)} characters]`;
+}
+
 export interface ClipResult {
   title: string;
   description: string;
@@ -103,7 +121,8 @@ function withResult(clip: ClipRecord, result: ClipResult): ClipRecord {
 export interface RunParams {
   queue: readonly ClipRecord[];
   settings: AnalysisSettings;
-  apiKeys: ApiKeyStatus;
+  /** A promise while the start-up key-status call has not answered yet: the run waits for the flags. */
+  apiKeys: ApiKeyStatus | Promise<ApiKeyStatus>;
   vocabulary: KeywordVocabulary;
   setFiles: FilesSetter;
 }
@@ -125,12 +144,13 @@ export async function runAnalysis({ queue, settings, apiKeys, vocabulary, setFil
   };
 
   try {
+    const keys = await apiKeys;
     for (let index = 0; index < copy.length; index += 1) {
       const clip = copy[index];
       if (clip.status === "done") continue;
       write(index, (record) => ({ ...record, status: "analyzing" }));
       try {
-        const result = await analyzeClip(clip, settings, apiKeys, vocabulary);
+        const result = await analyzeClip(clip, settings, keys, vocabulary);
         write(index, (record) => withResult(record, result));
         appendUsageEntry({
           timestamp: new Date().toISOString(),
@@ -141,7 +161,7 @@ export async function runAnalysis({ queue, settings, apiKeys, vocabulary, setFil
           status: "done",
         });
       } catch (failure) {
-        const message = errorText(failure, ANALYSIS_FAILED_FALLBACK);
+        const message = clipFailureText(failure);
         write(index, (record) => ({ ...record, status: "error", errorMessage: message }));
         appendUsageEntry({
           timestamp: new Date().toISOString(),

@@ -20,7 +20,8 @@ export function ReviewMedia({
 
   return (
     <div className="review-media">
-      <Thumbnail className="review-preview" path={clip.path} atSec={previewTime} decodeWidth={640}>
+      {/* One view per clip: a view that is asked for no frame keeps showing its last one. */}
+      <Thumbnail key={clip.id} className="review-preview" path={clip.path} atSec={previewTime} decodeWidth={640}>
         {clip.durationSec !== null && (
           <span className="review-preview-badge mono">{formatDuration(clip.durationSec)}</span>
         )}
@@ -29,7 +30,7 @@ export function ReviewMedia({
         <div className="review-strip">
           {times.map((time, index) => (
             <button
-              key={index}
+              key={`${clip.id}-${index}`}
               type="button"
               className="review-strip-frame"
               aria-label={`Preview frame at ${formatDuration(time)}`}

@@ -209,6 +209,16 @@ describe("ReviewScreen", () => {
     expect(screen.getByText("Resolution").nextSibling).toHaveTextContent("—");
   });
 
+  it("shows the placeholder in the preview on moving to a clip of unknown duration", async () => {
+    render(<Host initial={[clip("a"), clip("b", { durationSec: null })]} />);
+    const preview = () => document.querySelector(".review-preview")!;
+    await waitFor(() => expect(preview().querySelector("img")).not.toBeNull());
+    await userEvent.click(screen.getByRole("button", { name: "Next" }));
+    expect(currentTitle()).toBe("Title b");
+    expect(preview().querySelector("img")).toBeNull();
+    expect(preview().querySelector(".ti-movie")).not.toBeNull();
+  });
+
   it("falls back to the first done clip when the current one leaves the queue", async () => {
     await renderHost({ initial: [clip("a"), clip("b"), clip("c")] });
     await userEvent.click(listEntry("Title b"));

@@ -8,6 +8,7 @@ import {
   type KeywordVocabulary,
   type UsageEntry,
 } from "./records";
+import { leadingArrayElements } from "./salvage";
 
 // Stored texts may have been cut off or edited by hand. Each reader gives a usable value, and a list keeps
 // every good element even when one beside it is broken.
@@ -27,9 +28,14 @@ function parseJson(text: string | null): unknown {
   }
 }
 
-function storedArray(text: string | null): unknown[] {
+/** The stored array, or null when the text holds none. */
+export function arrayFromText(text: string | null): unknown[] | null {
   const value = parseJson(text);
-  return Array.isArray(value) ? value : [];
+  return Array.isArray(value) ? value : null;
+}
+
+function storedArray(text: string | null): unknown[] {
+  return arrayFromText(text) ?? [];
 }
 
 function isFiniteNumber(value: unknown): value is number {
@@ -65,8 +71,12 @@ export function vocabularyFromText(text: string | null): KeywordVocabulary {
 const CLIP_STATUSES: readonly ClipStatus[] = ["queued", "analyzing", "done", "error"];
 
 /** A clip without a text id or path cannot be told apart or analysed, so it is dropped. */
+function isReadableClip(value: unknown): value is Fields & { id: string; path: string } {
+  return isFields(value) && typeof value.id === "string" && typeof value.path === "string";
+}
+
 export function repairClip(value: unknown): ClipRecord | null {
-  if (!isFields(value) || typeof value.id !== "string" || typeof value.path !== "string") return null;
+  if (!isReadableClip(value)) return null;
   const status = CLIP_STATUSES.includes(value.status as ClipStatus)
     ? (value.status as ClipStatus)
     : "queued";
@@ -98,11 +108,21 @@ function repairClips(values: unknown[]): ClipRecord[] {
   return values.map(repairClip).filter((clip): clip is ClipRecord => clip !== null);
 }
 
-/** A clip left "analyzing" belonged to a run that the page's closing cut off. */
+/**
+ * A clip left "analyzing" belonged to a run that the page's closing cut off. A text cut short or damaged still
+ * gives every clip stored whole before the damage.
+ */
 export function queueFromText(text: string | null): ClipRecord[] {
-  return repairClips(storedArray(text)).map((clip) =>
-    clip.status === "analyzing" ? { ...clip, status: "queued" } : clip,
-  );
+  const value = parseJson(text);
+  const elements = Array.isArray(value) ? value : value === undefined && text ? (leadingArrayElements(text) ?? []) : [];
+  return repairClips(elements).map((clip) => (clip.status === "analyzing" ? { ...clip, status: "queued" } : clip));
+}
+
+/** Whether loading the stored queue text keeps all of it: false when any part would be dropped. */
+export function isWholeQueueText(text: string | null): boolean {
+  if (text === null || text === "") return true;
+  const value = parseJson(text);
+  return Array.isArray(value) && value.every(isReadableClip);
 }
 
 export function repairUsageEntry(value: unknown): UsageEntry | null {

@@ -17,6 +17,8 @@ import {
   markOnboardingComplete,
   saveQueue,
   saveSettings,
+  saveVocabulary,
+  unreadableQueueKey,
 } from "./storage";
 
 function clip(id: string, extra: Partial<ClipRecord> = {}): ClipRecord {
@@ -240,13 +242,6 @@ describe("a full storage", () => {
     expect(ids).toEqual(Array.from({ length: ids.length }, (_, i) => `b${i}`));
   });
 
-  it("keeps the usage log being saved", () => {
-    fillHistory(12);
-    stored(STORAGE_KEYS.queue, JSON.stringify([clip("q", { description: "y".repeat(150_000) })]));
-    appendUsageEntry({ ...usage("z.mp4"), filename: "z".repeat(400_000) });
-    expect(loadUsageLog()).toHaveLength(1);
-  });
-
   it("adds a new batch by giving up the oldest ones", () => {
     fillHistory(12);
     addHistoryBatch([clip("n", { description: bigText })]);
@@ -259,6 +254,103 @@ describe("a full storage", () => {
     fillHistory(2);
     expect(() => saveQueue([clip("q", { description: "y".repeat(6_000_000) })])).not.toThrow();
     expect(localStorage.getItem(STORAGE_KEYS.queue)).toBeNull();
+  });
+
+  it("puts the history back as it was when even giving it all up does not let the queue in", () => {
+    fillHistory(5);
+    stored(STORAGE_KEYS.queue, JSON.stringify([clip("old")]));
+    const historyBefore = localStorage.getItem(STORAGE_KEYS.history);
+    saveQueue([clip("q", { description: "y".repeat(5_000_000) })]);
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBe(historyBefore);
+    expect(loadQueue()).toEqual([clip("old")]);
+  });
+
+  it("gives up only as many history batches as the queue needs", () => {
+    fillHistory(11);
+    saveQueue([clip("q", { description: "y".repeat(1_250_000) })]);
+    expect(loadHistory().map((b) => b.id)).toEqual(["b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"]);
+  });
+
+  it("leaves the history as it was when a new batch does not fit even alone", () => {
+    fillHistory(5);
+    const historyBefore = localStorage.getItem(STORAGE_KEYS.history);
+    addHistoryBatch([clip("n", { description: "y".repeat(5_000_000) })]);
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBe(historyBefore);
+  });
+
+  /** History as in use, then one key that takes every code unit left. */
+  function fillStorageExactly() {
+    fillHistory(3);
+    const fillerKey = "filler";
+    let used = 0;
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i) ?? "";
+      used += key.length + (localStorage.getItem(key) ?? "").length;
+    }
+    stored(fillerKey, "f".repeat(5_000_000 - used - fillerKey.length));
+  }
+
+  it.each([
+    ["a usage entry", STORAGE_KEYS.usageLog, () => appendUsageEntry(usage("a.mp4"))],
+    ["the settings", STORAGE_KEYS.settings, () => saveSettings(DEFAULT_SETTINGS)],
+    ["the vocabulary", STORAGE_KEYS.vocabulary, () => saveVocabulary({ preferredKeywords: ["dusk"], styleNotes: "" })],
+    ["the onboarding flag", STORAGE_KEYS.onboardingComplete, () => markOnboardingComplete()],
+  ])("drops %s that does not fit and leaves the history as it was", (_name, key, write) => {
+    fillStorageExactly();
+    const historyBefore = localStorage.getItem(STORAGE_KEYS.history);
+    write();
+    expect(localStorage.getItem(key)).toBeNull();
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBe(historyBefore);
+  });
+});
+
+describe("a queue text cut short or damaged", () => {
+  const a = clip("a", { status: "done", title: 'quote " and },{"id":"z"} inside', keywords: ["x", "y"] });
+  const b = clip("b", { status: "analyzing" });
+  const c = clip("c", { status: "error", errorMessage: "bad [frames]" });
+  const whole = JSON.stringify([a, b, c]);
+  const bText = JSON.stringify(b);
+  const bEnd = whole.indexOf(bText) + bText.length;
+
+  it.each([
+    ["cut inside the last record", whole.slice(0, -10), [a, clip("b")]],
+    ["cut right after a comma", whole.slice(0, bEnd + 1), [a, clip("b")]],
+    ["cut right after a record", whole.slice(0, bEnd), [a, clip("b")]],
+    ["cut inside a text that looks like a record's end", whole.slice(0, whole.indexOf("inside")), []],
+    ["damaged in the middle record", whole.replace('"id":"b"', '"id":b"'), [a]],
+    ["missing its closing bracket with spaces", `${whole.slice(0, -1)}  `, [a, clip("b"), c]],
+    ["not opening an array", whole.slice(1), []],
+  ])("keeps the records stored whole before the damage when %s", (_name, text, expected) => {
+    stored(STORAGE_KEYS.queue, text);
+    expect(loadQueue()).toEqual(expected);
+  });
+
+  it("keeps a copy of stored text it could not read before the queue is written again", () => {
+    const cut = whole.slice(0, -10);
+    stored(STORAGE_KEYS.queue, cut);
+    const now = new Date("2026-02-03T04:05:06.007Z");
+    saveQueue([clip("new")], now);
+    expect(localStorage.getItem(unreadableQueueKey(now))).toBe(cut);
+    expect(loadQueue()).toEqual([clip("new")]);
+    saveQueue([clip("newer")], new Date("2026-02-03T04:05:07.000Z"));
+    expect(localStorage.length).toBe(2);
+  });
+
+  it.each([
+    ["its copy does not fit", "y".repeat(2_600_000), [clip("new")]],
+    ["the new queue does not fit", "", [clip("new", { description: "y".repeat(5_000_000) })]],
+  ])("leaves unreadable text where it was, with no copy, when %s", (_name, description, queue) => {
+    const cut = "[" + JSON.stringify(clip("a", { description }));
+    stored(STORAGE_KEYS.queue, cut);
+    saveQueue(queue);
+    expect(localStorage.getItem(STORAGE_KEYS.queue)).toBe(cut);
+    expect(localStorage.length).toBe(1);
+  });
+
+  it("keeps no copy of a queue stored whole", () => {
+    stored(STORAGE_KEYS.queue, JSON.stringify([a]));
+    saveQueue([clip("new")]);
+    expect(localStorage.length).toBe(1);
   });
 });
 

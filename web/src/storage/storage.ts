@@ -9,7 +9,9 @@ import {
   type UsageEntry,
 } from "./records";
 import {
+  arrayFromText,
   historyFromText,
+  isWholeQueueText,
   queueFromText,
   settingsFromText,
   usageLogFromText,
@@ -66,41 +68,88 @@ function trySetItem(key: string, text: string): "stored" | "full" | "failed" {
   }
 }
 
-/** Stores a history list, giving up its oldest batches one by one while the storage is full. */
-function storeHistory(batches: HistoryBatch[]): void {
-  const kept = batches.slice();
-  while (kept.length > 0) {
-    if (trySetItem(STORAGE_KEYS.history, JSON.stringify(kept)) !== "full") return;
-    kept.pop();
+function jsonText(value: unknown): string | null {
+  try {
+    return JSON.stringify(value);
+  } catch {
+    return null;
   }
-  removeKey(STORAGE_KEYS.history);
 }
 
-/**
- * Writes one key. The origin's storage is small and shared by the queue, the usage log and the history, so
- * when it is full the oldest history batches make room: the queue holds the user's unsaved work.
- */
+/** A write that does not fit is dropped; it never makes room by removing anything. */
 function writeText(key: string, text: string): void {
-  for (;;) {
-    const outcome = trySetItem(key, text);
-    if (outcome !== "full") return;
-    const storedHistory = readText(STORAGE_KEYS.history);
-    if (storedHistory === null || key === STORAGE_KEYS.history) return;
-    const history = historyFromText(storedHistory);
-    if (history.length === 0) removeKey(STORAGE_KEYS.history);
-    else storeHistory(history.slice(0, -1));
-    if ((readText(STORAGE_KEYS.history)?.length ?? 0) >= storedHistory.length) return;
-  }
+  trySetItem(key, text);
 }
 
 function writeJson(key: string, value: unknown): void {
-  let text: string;
-  try {
-    text = JSON.stringify(value);
-  } catch {
-    return;
+  const text = jsonText(value);
+  if (text !== null) writeText(key, text);
+}
+
+/**
+ * Stores the longest leading part of `items`, from one item to all but the last, that fits; when not even one
+ * item fits the key is left as it was. A write that does not fit leaves the stored value untouched, so the last
+ * one that fitted is what stays.
+ */
+function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
+  const fits = (count: number) => {
+    const text = jsonText(items.slice(0, count));
+    return text !== null && trySetItem(key, text) === "stored";
+  };
+  // Usually only the last few items need to go, so look down from the top in growing steps first.
+  let fitting = 0;
+  let tooMany = items.length;
+  for (let drop = 1; fitting === 0 && tooMany > 1; drop *= 2) {
+    const count = Math.max(items.length - drop, 1);
+    if (fits(count)) fitting = count;
+    else tooMany = count;
   }
-  writeText(key, text);
+  if (fitting === 0) return;
+  let low = fitting + 1;
+  let high = tooMany - 1;
+  while (low <= high) {
+    const count = Math.floor((low + high) / 2);
+    if (fits(count)) low = count + 1;
+    else high = count - 1;
+  }
+}
+
+/**
+ * The queue holds the user's unsaved work, so on a full storage it may take the room of the oldest history
+ * batches, but only as many as it needs, and only when that lets it in: otherwise the history is put back as it
+ * was and the write is dropped.
+ */
+function storeQueueText(text: string): boolean {
+  const outcome = trySetItem(STORAGE_KEYS.queue, text);
+  if (outcome !== "full") return outcome === "stored";
+
+  const historyText = readText(STORAGE_KEYS.history);
+  const batches = arrayFromText(historyText);
+  if (historyText === null || batches === null || batches.length === 0) return false;
+  removeKey(STORAGE_KEYS.history);
+  if (trySetItem(STORAGE_KEYS.queue, text) !== "stored") {
+    trySetItem(STORAGE_KEYS.history, historyText);
+    return false;
+  }
+  storeLongestFittingPart(STORAGE_KEYS.history, batches);
+  return true;
+}
+
+/**
+ * Stored queue text that the load could not read whole is kept under a key of its own before the queue key is
+ * overwritten, so it can still be recovered by hand. The copy goes again when the write does not happen.
+ */
+function writeQueueText(text: string, now: Date): void {
+  const previous = readText(STORAGE_KEYS.queue);
+  if (previous === text) return;
+  const copyKey = previous === null || isWholeQueueText(previous) ? null : unreadableQueueKey(now);
+  if (copyKey !== null && trySetItem(copyKey, previous ?? "") !== "stored") return;
+  if (!storeQueueText(text) && copyKey !== null) removeKey(copyKey);
+}
+
+/** Where a stored queue text that could not be read whole is kept before the queue key is written again. */
+export function unreadableQueueKey(now: Date): string {
+  return `${STORAGE_KEYS.queue}-unreadable-${now.toISOString()}`;
 }
 
 export function isOnboardingComplete(): boolean {
@@ -136,8 +185,9 @@ export function loadQueue(): ClipRecord[] {
   return queueFromText(readText(STORAGE_KEYS.queue));
 }
 
-export function saveQueue(files: readonly ClipRecord[]): void {
-  writeJson(STORAGE_KEYS.queue, files);
+export function saveQueue(files: readonly ClipRecord[], now: Date = new Date()): void {
+  const text = jsonText(files);
+  if (text !== null) writeQueueText(text, now);
 }
 
 export function loadUsageLog(): UsageEntry[] {
@@ -158,17 +208,17 @@ export function loadHistory(): HistoryBatch[] {
   return historyFromText(readText(STORAGE_KEYS.history));
 }
 
+/**
+ * History is a list of the most recent runs, so on a full storage the new batch pushes out the oldest ones, as
+ * few as it needs; when it does not fit even alone, the stored history stays as it was.
+ */
 export function addHistoryBatch(files: readonly ClipRecord[], now: Date = new Date()): void {
   if (files.length === 0) return;
   const batch: HistoryBatch = { id: newRecordId(now.getTime()), savedAt: now.toISOString(), files: [...files] };
   const batches = [batch, ...loadHistory()].slice(0, HISTORY_LIMIT);
-  let text: string;
-  try {
-    text = JSON.stringify(batches);
-  } catch {
-    return;
-  }
-  if (trySetItem(STORAGE_KEYS.history, text) === "full") storeHistory(batches);
+  const text = jsonText(batches);
+  if (text === null || trySetItem(STORAGE_KEYS.history, text) !== "full") return;
+  storeLongestFittingPart(STORAGE_KEYS.history, batches);
 }
 
 export function deleteHistoryBatch(id: string): void {
