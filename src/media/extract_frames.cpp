@@ -62,8 +62,9 @@ core::CommandResult extract_frames(const ToolSettings& tools, const std::string&
   // ffmpeg reads every "%" of the output as part of the numbering pattern, the folder's too.
   const auto pattern = escaped_percent_signs(folder_text) + "/" + std::string(frame_file_pattern);
 
+  // Errors only: at its default level ffmpeg's banner and build configuration would bury the cause.
   const std::vector<std::string> args{
-      "-y", "-i", "file:" + path, "-vf", scale_filter(sample_seconds), "-q:v", "3", pattern,
+      "-v", "error", "-y", "-i", "file:" + path, "-vf", scale_filter(sample_seconds), "-q:v", "3", pattern,
   };
   auto run = run_tool(tools, "ffmpeg", args, sampling_limit_seconds);
   if (!run) return run.failure();

@@ -25,4 +25,16 @@ std::string drag_event_json(const std::string& type, const std::vector<std::stri
   return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::vector<std::vector<std::string>> DropOrder::finish(std::uint64_t ticket,
+                                                        std::vector<std::string> paths) {
+  waiting_.emplace(ticket, std::move(paths));
+  std::vector<std::vector<std::string>> ready;
+  for (auto next = waiting_.find(next_out_); next != waiting_.end(); next = waiting_.find(next_out_)) {
+    ready.push_back(std::move(next->second));
+    waiting_.erase(next);
+    ++next_out_;
+  }
+  return ready;
+}
+
 }  // namespace quorvella::shell

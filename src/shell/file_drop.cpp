@@ -1,8 +1,10 @@
 // Drags of files from other programs are taken from the web view before WebKit sees them (its
 // page events carry no paths here, and a drop could make it navigate to the file); every other
-// drag, such as one inside the page, is left to WebKit.
+// drag, such as one inside the page, is left to WebKit. Dropped folders are read on a worker thread
+// and reach the page as the files inside them.
 
 #include "shell/dropped_files.h"
+#include "shell/folder_expansion.h"
 #include "shell/shell_state.h"
 
 namespace quorvella::shell {
@@ -69,6 +71,34 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, gu
   return TRUE;
 }
 
+struct DropExpansion {
+  ShellState* state;
+  std::uint64_t ticket;
+  std::vector<std::string> paths;
+};
+
+void expand_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto& job = *static_cast<DropExpansion*>(data);
+  job.paths = expand_dropped_paths(job.paths);
+  g_task_return_boolean(task, TRUE);
+}
+
+// Back on the main thread.
+void on_expanded(GObject*, GAsyncResult* result, gpointer) {
+  auto& job = *static_cast<DropExpansion*>(g_task_get_task_data(G_TASK(result)));
+  for (const auto& paths : job.state->drag.order.finish(job.ticket, std::move(job.paths))) {
+    send_drag_event(*job.state, drag_event_json("drop", paths));
+  }
+}
+
+void send_expanded_drop(ShellState& state, std::vector<std::string> paths) {
+  auto* job = new DropExpansion{&state, state.drag.order.take_ticket(), std::move(paths)};
+  GTask* task = g_task_new(nullptr, nullptr, on_expanded, nullptr);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<DropExpansion*>(data); });
+  g_task_run_in_thread(task, expand_on_worker);
+  g_object_unref(task);
+}
+
 void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
                            GtkSelectionData* selection, guint, guint time, gpointer data) {
   auto& state = *static_cast<ShellState*>(data);
@@ -82,9 +112,9 @@ void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gin
     for (gchar** uri = list; *uri != nullptr; ++uri) uris.emplace_back(*uri);
     g_strfreev(list);
   }
-  const auto paths = paths_from_uris(uris);
+  auto paths = paths_from_uris(uris);
   gtk_drag_finish(context, !paths.empty(), FALSE, time);
-  send_drag_event(state, drag_event_json("drop", paths));
+  send_expanded_drop(state, std::move(paths));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "shell/app_context.h"
 #include "shell/application.h"
+#include "shell/dropped_files.h"
 #include "shell/file_writes.h"
 
 namespace quorvella::shell {
@@ -28,6 +29,7 @@ struct DragState {
   bool active = false;    // an outside drag of files is over the view
   bool dropping = false;  // its data has been asked for after a drop
   guint leave_timer = 0;
+  DropOrder order;  // drops whose folders are still being read
 };
 
 struct ShellState {

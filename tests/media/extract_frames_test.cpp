@@ -52,6 +52,9 @@ class ExtractFramesTest : public ::testing::Test {
     testing::make_clip(*clips / "landscape-4k.mp4", "3840x2160", 1, 2);
     testing::make_clip(*clips / "portrait.mp4", "1080x1920", 1, 2);
     testing::make_clip(*clips / "short.mp4", "320x240", 1);
+    // A clip cut short loses the index that ffmpeg writes at the end.
+    const auto whole = testing::read_file(testing::make_clip(*clips / "whole.mp4", "320x240", 4));
+    testing::write_file(*clips / "damaged.mp4", whole.substr(0, whole.size() / 2));
     testing::make_clip(*clips / "long.mp4", "32x32", 601, 2);
     testing::write_file(*clips / "not-a-video.mp4", "this is a text document\n");
   }
@@ -107,15 +110,22 @@ TEST_F(ExtractFramesTest, OverAThousandFramesAreListedInByteOrder) {
   EXPECT_LT(position("frame_1009.jpg"), position("frame_101.jpg"));
 }
 
-TEST_F(ExtractFramesTest, UndecodableFileAnswersFfmpegsErrorAndLeavesNoFolder) {
-  auto result = extract_frames(settings, clip("not-a-video.mp4"), 5);
-  ASSERT_FALSE(result.ok());
-  // ffmpeg runs at its default log level here, so its banner comes first.
-  EXPECT_TRUE(result.error().starts_with("ffmpeg version ")) << result.error();
-  EXPECT_TRUE(result.error().ends_with("file:" + clip("not-a-video.mp4") +
-                                       ": Invalid data found when processing input"))
-      << result.error();
-  EXPECT_TRUE(entries_of(temp.path()).empty());
+TEST_F(ExtractFramesTest, UndecodableFileAnswersFfmpegsErrorAloneAndLeavesNoFolder) {
+  const struct {
+    const char* clip;
+    const char* cause;  // what ffmpeg says before its verdict on the input
+  } cases[] = {{"not-a-video.mp4", ""}, {"damaged.mp4", "moov atom not found\n"}};
+  for (const auto& c : cases) {
+    auto result = extract_frames(settings, clip(c.clip), 5);
+    ASSERT_FALSE(result.ok()) << c.clip;
+    const auto& text = result.error();
+    EXPECT_EQ(text.find("configuration:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ffmpeg version"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(std::string(c.cause) + "file:" + clip(c.clip) +
+                               ": Invalid data found when processing input"))
+        << text;
+    EXPECT_TRUE(entries_of(temp.path()).empty()) << c.clip;
+  }
 }
 
 TEST_F(ExtractFramesTest, ClipTooShortForAFrameAnswersNoFramesAndLeavesNoFolder) {
@@ -162,13 +172,13 @@ class ExtractFramesArgumentsTest : public ::testing::Test {
   }
 };
 
-TEST_F(ExtractFramesArgumentsTest, EightArgumentsInOrder) {
+TEST_F(ExtractFramesArgumentsTest, TenArgumentsInOrder) {
   const auto args = arguments_for(5);
-  ASSERT_EQ(args.size(), 8U);
-  const auto folder = fs::path(args[7]).parent_path();
+  ASSERT_EQ(args.size(), 10U);
+  const auto folder = fs::path(args[9]).parent_path();
   EXPECT_EQ(folder.parent_path(), temp.path());
   EXPECT_EQ(args, (std::vector<std::string>{
-                      "-y", "-i", "file:" + clip.string(), "-vf",
+                      "-v", "error", "-y", "-i", "file:" + clip.string(), "-vf",
                       "fps=0.2,scale='if(gte(iw,ih),min(1600,iw),-2)':'if(gte(iw,ih),-2,min(1600,ih))'",
                       "-q:v", "3", (folder / "frame_%03d.jpg").string()}));
 }
@@ -189,13 +199,13 @@ TEST_F(ExtractFramesArgumentsTest, RateFromTheSampleInterval) {
   };
   for (const auto& c : cases) {
     const auto args = arguments_for(c.seconds);
-    ASSERT_EQ(args.size(), 8U);
-    EXPECT_TRUE(args[4].starts_with(c.fps)) << c.seconds << " gave " << args[4];
+    ASSERT_EQ(args.size(), 10U);
+    EXPECT_TRUE(args[6].starts_with(c.fps)) << c.seconds << " gave " << args[6];
   }
 }
 
 TEST_F(ExtractFramesArgumentsTest, FailedExitAnswersTheTrimmedErrorTextAloneAndRemovesTheFolder) {
-  testing::write_script(sidecar / "ffmpeg", "touch \"$8\"; echo '  broken stream  ' >&2; exit 1");
+  testing::write_script(sidecar / "ffmpeg", "touch \"${10}\"; echo '  broken stream  ' >&2; exit 1");
   auto result = extract_frames(settings, clip.string(), 5);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "broken stream");

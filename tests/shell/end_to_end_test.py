@@ -7,7 +7,9 @@ The executable must come from a build with QUORVELLA_TEST_HOOKS=ON (WebDriver co
 HOME and the XDG folders point into a temporary folder for the whole run.
 """
 
+import json
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -357,6 +359,43 @@ class FileDropTest(AppWindowCase):
         self.assertEqual(drops[-1], {"type": "drop", "paths": [clip]})
         self.assertNotIn("leave", types)
         self.assertTrue(self.driver.script("return location.href").startswith("quorvella://localhost/"))
+
+
+class FolderDropTest(AppWindowCase):
+    """A camera card's folder dropped on the Queue screen of the real page."""
+
+    @unittest.skipUnless(can_drag_files(), "needs the drag source program and xdotool")
+    def test_a_dropped_folder_adds_the_clips_inside_it_in_path_order(self):
+        home = os.path.join(self.session.root, "home")
+        card = os.path.join(home, "Card 1")
+        loose = os.path.join(home, "Loose take.avi")
+        # Written in reverse so that neither creation order nor listing order can pass for path order.
+        for name in ["sub/C001.mkv", "notes.txt", "B001.MOV", "A001.mp4", "._A001.mp4"]:
+            path = os.path.join(card, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if name.endswith(".txt"):
+                with open(path, "w") as notes:
+                    notes.write("shot list\n")
+            else:
+                subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                "testsrc2=size=64x36:rate=5:duration=1", "-pix_fmt", "yuv420p", path], check=True)
+        open(loose, "wb").close()
+
+        self.driver.script("localStorage.setItem('clipvane:onboarding-complete', 'true'); location.reload();")
+        wait_until(lambda: self.driver.script(
+            "return document.readyState === 'complete' && document.querySelector('.queue-screen') !== null"),
+            30, "the Queue screen did not come up")
+        queued = lambda: json.loads(self.driver.script(
+            "return localStorage.getItem('clipvane:queue') || '[]'"))
+
+        with files_dragged_onto_window(self.driver, self.session, [card, loose]):
+            wait_until(queued, 15, "the drop added nothing")
+        time.sleep(0.5)  # a later event would add more
+        self.assertEqual([(clip["filename"], clip["path"]) for clip in queued()],
+                         [("A001.mp4", os.path.join(card, "A001.mp4")),
+                          ("B001.MOV", os.path.join(card, "B001.MOV")),
+                          ("C001.mkv", os.path.join(card, "sub", "C001.mkv")),
+                          ("Loose take.avi", loose)])
 
 
 class StoredDataTest(unittest.TestCase):

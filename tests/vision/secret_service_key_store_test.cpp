@@ -77,6 +77,25 @@ TEST_F(SecretServiceKeyStoreTest, BlankKeysAndUnknownProvidersAreRefused) {
   EXPECT_EQ(reply(api_key_status(store)), R"({"claude":false,"openai":false})");
 }
 
+TEST_F(SecretServiceKeyStoreTest, AKeyHoldingANulIsRefusedAndNothingIsStored) {
+  using namespace std::string_literals;
+  const std::string refusal =
+      "This key contains a NUL character, which the keychain can't store. Copy the key again from your "
+      "provider's website and paste it in.";
+  ASSERT_EQ(reply(save_api_key(store, "openai", "sk-proj-kept")), "null");
+  for (const std::string& key : {"sk-ant-new\0tail"s, "\0sk-ant-new"s, " sk-ant-new\0 "s}) {
+    EXPECT_EQ(reply(save_api_key(store, "claude", key)), refusal);
+    EXPECT_EQ(stored("claude"), "none");
+  }
+
+  ASSERT_EQ(reply(save_api_key(store, "claude", "sk-ant-kept")), "null");
+  EXPECT_EQ(reply(save_api_key(store, "claude", "sk-ant-new\0tail"s)), refusal);
+  EXPECT_EQ(stored("claude"), "sk-ant-kept");
+  EXPECT_EQ(stored("openai"), "sk-proj-kept");
+  // The provider is still checked first.
+  EXPECT_EQ(reply(save_api_key(store, "gemini", "sk\0"s)), "Unknown key provider: gemini");
+}
+
 TEST_F(SecretServiceKeyStoreTest, ABlankSecretStoredElsewhereCountsAsSet) {
   ASSERT_TRUE(store.write("openai", "   ").ok());
   EXPECT_EQ(stored("openai"), "   ");
