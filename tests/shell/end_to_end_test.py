@@ -83,6 +83,15 @@ class AppWindowTest(AppWindowCase):
         result = self.call("invoke", "nope", {})
         self.assertEqual(result, {"error": "Command nope not found", "type": "string"})
 
+    def test_texts_holding_a_nul_reach_the_page_whole(self):
+        cases = (
+            (("probe_video\u0000x", {}), "Command probe_video\ufffdx not found"),
+            (("delete_api_key", {"provider": "claude\u0000-and-more"}), "Unknown key provider: claude\ufffd-and-more"),
+        )
+        for (name, args), message in cases:
+            with self.subTest(name=name, args=args):
+                self.assertEqual(self.call("invoke", name, args), {"error": message, "type": "string"})
+
     def test_argument_error_comes_from_the_command_handler(self):
         result = self.call("invoke", "probe_video", {})
         self.assertEqual(result["error"],
