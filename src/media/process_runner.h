@@ -40,6 +40,10 @@ using ProcessOutcome = std::variant<ToolOutput, TimedOut, SystemError, JobFailed
 constexpr std::size_t stdout_cap_bytes = std::size_t{64} << 20;
 constexpr std::size_t stderr_cap_bytes = std::size_t{8} << 20;
 
+// How many characters of standard error a failure message keeps, counted from its end: ffmpeg's banner
+// and stream listing come before its error and take two to a few thousand.
+constexpr std::size_t stderr_text_limit = 8000;
+
 ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::uint64_t limit_seconds);
 
 }  // namespace quorvella::media

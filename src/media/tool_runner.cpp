@@ -53,7 +53,7 @@ std::string stdout_text(const ToolOutput& output) { return core::utf8_lossy(outp
 
 std::string stderr_text(const ToolOutput& output) {
   // A failed tool says what went wrong last, after its banner and progress lines.
-  return core::readable_end(core::trim_white_space(core::utf8_lossy(output.stderr)));
+  return core::readable_end(core::trim_white_space(core::utf8_lossy(output.stderr)), stderr_text_limit);
 }
 
 }  // namespace quorvella::media

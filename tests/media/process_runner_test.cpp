@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "core/text.h"
 #include "media_fixture.h"
 
 namespace quorvella::media {
@@ -99,7 +98,7 @@ TEST_F(ProcessRunnerTest, EndlessErrorOutputKeepsItsLastPartAndTheToolGoesOn) {
   const std::string message = stderr_text(output);
   EXPECT_TRUE(message.starts_with("(cut) \u2026eee")) << message.substr(0, 40);
   EXPECT_TRUE(message.ends_with("eee\nInvalid data found"));
-  EXPECT_EQ(message.size(), std::string("(cut) \u2026").size() + core::quoted_text_limit);
+  EXPECT_EQ(message.size(), std::string("(cut) \u2026").size() + stderr_text_limit);
 }
 
 TEST_F(ProcessRunnerTest, OutputPastItsCapStopsTheTool) {

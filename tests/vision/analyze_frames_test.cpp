@@ -264,7 +264,7 @@ TEST_F(AnalyzeFrames, OversizedRepliesAreCappedAndQuotedShort) {
   EXPECT_EQ(result.error(), "Couldn't read OpenAI's response: response body larger than 8 MiB");
 
   // An answer that is not the requested object is quoted short as well.
-  stub_.reply(StubReply::with(200, claude_reply(std::string(50'000'000, 'x'))));
+  stub_.reply(StubReply::with(200, claude_reply(std::string(5'000'000, 'x'))));
   result = analyze({frames_.front()}, "claude-haiku");
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("Couldn't parse the model's response as JSON: ")) << result.error();
