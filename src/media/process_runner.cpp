@@ -277,7 +277,7 @@ ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::ui
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(pause).count();
     const int ready = ::poll(watched.data(), watched.size(),
                              static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000)));
-    if (ready < 0 && errno != EINTR) return SystemError{system_text(errno)};
+    if (ready < 0 && errno != EINTR) return JobFailed{"couldn't wait for its output: " + system_text(errno)};
     if (stdout_stream.open() && watched[0].revents != 0) stdout_stream.read_some();
     if (stderr_stream.open() && watched[1].revents != 0) stderr_stream.read_some();
   }
