@@ -105,4 +105,33 @@ std::string utf8_lossy(std::string_view bytes) {
   return text;
 }
 
+namespace {
+
+bool starts_character(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0u) != 0x80u; }
+
+}  // namespace
+
+std::string readable_start(std::string_view text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (starts_character(text[at]) && characters++ == limit) {
+      return std::string(text.substr(0, at)) + "\u2026 (cut)";
+    }
+  }
+  return std::string(text);
+}
+
+std::string readable_end(std::string_view text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t at = text.size(); at-- > 0;) {
+    if (!starts_character(text[at])) continue;
+    if (++characters > limit) {
+      std::size_t keep_from = at + 1;
+      while (keep_from < text.size() && !starts_character(text[keep_from])) ++keep_from;
+      return "(cut) \u2026" + std::string(text.substr(keep_from));
+    }
+  }
+  return std::string(text);
+}
+
 }  // namespace quorvella::core

@@ -122,15 +122,17 @@ struct CommandTable {
     Result (*run)(const CommandContext&, const Args&);
   };
 
+  // The key commands wait on the desktop's keyring, which may sit waiting for the user to unlock
+  // it or never answer at all, so they run as tasks like everything else that waits on the outside.
   static constexpr std::array<Command, 12> commands{{
       {"read_gps", Runs::as_task, read_gps},
       {"probe_video", Runs::as_task, probe_video},
-      {"save_api_key", Runs::at_once, save_api_key},
+      {"save_api_key", Runs::as_task, save_api_key},
       {"extract_frames", Runs::as_task, extract_frames},
       {"cleanup_frames", Runs::at_once, cleanup_frames},
       {"analyze_frames", Runs::as_task, analyze_frames},
-      {"api_key_status", Runs::at_once, api_key_status},
-      {"delete_api_key", Runs::at_once, delete_api_key},
+      {"api_key_status", Runs::as_task, api_key_status},
+      {"delete_api_key", Runs::as_task, delete_api_key},
       {"video_thumbnail", Runs::as_task, video_thumbnail},
       {"reverse_geocode", Runs::as_task, reverse_geocode},
       {"validate_api_key", Runs::as_task, validate_api_key},

@@ -16,11 +16,19 @@ std::string reverse_geocode_url(const std::string& base_url, double lat, double 
          "&lon=" + plain_decimal_text(lon) + "&zoom=10&addressdetails=1";
 }
 
+namespace {
+
+// A place's address is a kilobyte or two.
+constexpr net::BodyCaps geocode_reply_caps{.success = std::size_t{256} << 10};
+
+}  // namespace
+
 core::CommandResult reverse_geocode(const LocationServices& services, double lat, double lon) {
   net::HttpRequest request{.method = net::HttpMethod::get,
-                              .url = reverse_geocode_url(services.nominatim_base_url, lat, lon),
-                              .headers = {{"User-Agent", geocoding_user_agent}},
-                              .body = {}};
+                           .url = reverse_geocode_url(services.nominatim_base_url, lat, lon),
+                           .headers = {{"User-Agent", geocoding_user_agent}},
+                           .body = {},
+                           .body_caps = geocode_reply_caps};
   auto sent = net::api_client(services.http, services.geocode_limit)
                   .send(std::move(request), net::BodyReading::only_on_success);
   if (!sent.ok())
@@ -33,7 +41,8 @@ core::CommandResult reverse_geocode(const LocationServices& services, double lat
     return core::Failure{"Couldn't read Nominatim response: " + response.body_error->text};
 
   const auto label = place_label(core::utf8_lossy(response.body));
-  if (!label) return label.failure();
+  // The reader's message may quote the reply.
+  if (!label) return core::Failure{core::readable_start(label.error())};
   if (!label.value()) return core::null_reply();
   // The label comes from decoded text, so the replacement handler is only a guard against a throw.
   return core::JsonText{

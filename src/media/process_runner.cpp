@@ -9,12 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
-#include <future>
-#include <limits>
+#include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -46,6 +45,12 @@ bool open_pipe(Pipe& pipe, int& error_number) {
   }
   pipe.read_end = FileDescriptor(fds[0]);
   pipe.write_end = FileDescriptor(fds[1]);
+  // Both pipes are read by one thread, which must never sit in a read while the other fills up.
+  const int flags = ::fcntl(fds[0], F_GETFL);
+  if (flags == -1 || ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK) == -1) {
+    error_number = errno;
+    return false;
+  }
   return true;
 }
 
@@ -73,30 +78,31 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_{};
 };
 
-// A started child. Until it has been reaped, dropping it kills and reaps it, so no path leaves a zombie.
+// A started child, leader of a process group of its own so that whatever it starts can be stopped with
+// it. Until it has been reaped, dropping it kills the group and reaps the child, so no path leaves a
+// zombie. The child is left unreaped (a zombie) until its output is drained: while it is, its process id
+// cannot be reused, so signalling its group never reaches a stranger.
 class ChildProcess {
  public:
   explicit ChildProcess(pid_t pid) : pid_(pid) {
-    // A process file descriptor lets the wait wake up the moment the child exits instead of at the next
-    // poll step; without one (older kernels) the plain poll step serves.
+    // A process file descriptor wakes the wait the moment the child exits instead of at the next poll
+    // step; without one (older kernels) the plain poll step serves.
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) exit_signal_ = FileDescriptor(static_cast<int>(fd));
   }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() {
-    if (!reaped_) kill_and_reap();
+    if (!reaped_) stop_group();
   }
 
-  // 1: exited (status set), 0: still running, -1: asking failed (errno set).
-  int try_reap(int& status) {
+  // 1: exited (left unreaped), 0: still running, -1: asking failed (errno set).
+  int has_exited() {
     for (;;) {
-      const pid_t result = ::waitpid(pid_, &status, WNOHANG);
-      if (result == pid_) {
-        reaped_ = true;
-        return 1;
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        return info.si_pid == pid_ ? 1 : 0;
       }
-      if (result == 0) return 0;
       if (errno != EINTR) {
         // The child is out of our reach (reaped elsewhere): never signal a pid that may be reused.
         reaped_ = true;
@@ -105,23 +111,22 @@ class ChildProcess {
     }
   }
 
-  // Sleeps until the child exits or `pause` passes, whichever comes first.
-  void wait_a_little(Clock::duration pause) const {
-    if (!exit_signal_.valid()) {
-      std::this_thread::sleep_for(pause);
-      return;
-    }
-    pollfd entry{exit_signal_.get(), POLLIN, 0};
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(pause).count();
-    ::poll(&entry, 1, static_cast<int>(milliseconds));
-  }
-
-  void kill_and_reap() {
-    ::kill(pid_, SIGKILL);
+  // The exit status of a child that has exited.
+  int reap() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
     }
     reaped_ = true;
+    return status;
+  }
+
+  // The descriptor that turns readable when the child exits, or -1 when there is none.
+  int exit_signal() const { return exit_signal_.get(); }
+
+  void stop_group() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);  // in case it left its group
+    reap();
   }
 
  private:
@@ -130,43 +135,50 @@ class ChildProcess {
   bool reaped_ = false;
 };
 
-std::string drain(const FileDescriptor& fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      return bytes;  // end of stream, or a read error: keep what was read
-    }
-  }
-}
-
-// Reads one pipe to its end on a thread of its own. Joined when the process has exited; detached when
-// it was stopped, to finish by itself once the pipe closes.
-class PipeReader {
+// One output pipe of the child, read as its bytes arrive.
+class OutputStream {
  public:
-  explicit PipeReader(FileDescriptor read_end) {
-    std::promise<std::string> promise;
-    result_ = promise.get_future();
-    thread_ = std::thread(
-        [fd = std::move(read_end), promise = std::move(promise)]() mutable { promise.set_value(drain(fd)); });
-  }
-  PipeReader(const PipeReader&) = delete;
-  PipeReader& operator=(const PipeReader&) = delete;
-  ~PipeReader() {
-    if (thread_.joinable()) thread_.detach();
+  OutputStream(FileDescriptor read_end, std::size_t cap, bool keeps_end)
+      : fd_(std::move(read_end)), cap_(cap), keeps_end_(keeps_end) {}
+
+  bool open() const { return fd_.valid(); }
+  int fd() const { return fd_.get(); }
+  bool over_cap() const { return over_cap_; }
+
+  // Reads one bufferful, so that a stream that never pauses still lets the caller watch the clock;
+  // closes the stream at its end or at a read error (what was read stays).
+  void read_some() {
+    char buffer[65536];
+    const ssize_t count = ::read(fd_.get(), buffer, sizeof buffer);
+    if (count > 0) {
+      keep(std::string_view(buffer, static_cast<std::size_t>(count)));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      fd_.reset();
+    }
   }
 
   std::string take() {
-    thread_.join();
-    return result_.get();
+    if (keeps_end_ && bytes_.size() > cap_) bytes_.erase(0, bytes_.size() - cap_);
+    return std::move(bytes_);
   }
 
  private:
-  std::future<std::string> result_;
-  std::thread thread_;
+  void keep(std::string_view chunk) {
+    bytes_.append(chunk);
+    if (bytes_.size() <= cap_) return;
+    over_cap_ = true;
+    if (!keeps_end_) {
+      bytes_.resize(cap_);
+    } else if (bytes_.size() > 2 * cap_) {
+      bytes_.erase(0, bytes_.size() - cap_);  // now and then, so each byte moves about once
+    }
+  }
+
+  FileDescriptor fd_;
+  std::size_t cap_;
+  bool keeps_end_;
+  bool over_cap_ = false;
+  std::string bytes_;
 };
 
 std::vector<char*> argument_vector(const ProcessDescription& description) {
@@ -202,7 +214,8 @@ ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::ui
   ::posix_spawn_file_actions_adddup2(actions.get(), out.write_end.get(), STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(actions.get(), err.write_end.get(), STDERR_FILENO);
 
-  // The tool starts with default signal handling and nothing blocked, whatever the host has set up.
+  // The tool starts with default signal handling and nothing blocked, whatever the host has set up, as
+  // the leader of a new process group.
   SpawnAttributes attributes;
   sigset_t no_signals;
   sigset_t pipe_signal;
@@ -211,7 +224,9 @@ ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::ui
   ::sigaddset(&pipe_signal, SIGPIPE);
   ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
   ::posix_spawnattr_setsigdefault(attributes.get(), &pipe_signal);
-  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setpgroup(attributes.get(), 0);
+  ::posix_spawnattr_setflags(attributes.get(),
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   auto argv = argument_vector(description);
   pid_t pid = 0;
@@ -221,34 +236,50 @@ ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::ui
   ChildProcess child(pid);
   out.write_end.reset();
   err.write_end.reset();
-
-  std::optional<PipeReader> out_reader;
-  std::optional<PipeReader> err_reader;
-  try {
-    out_reader.emplace(std::move(out.read_end));
-    err_reader.emplace(std::move(err.read_end));
-  } catch (const std::system_error& error) {
-    return JobFailed{std::string("couldn't start a reader thread: ") + error.what()};
-  }
-
   const auto deadline = Clock::now() + std::chrono::seconds(limit_seconds);
+
+  // The limit covers the draining too: a process the tool started may hold its output open after it
+  // exited, and it is stopped with the tool's group.
+  OutputStream stdout_stream(std::move(out.read_end), stdout_cap_bytes, false);
+  OutputStream stderr_stream(std::move(err.read_end), stderr_cap_bytes, true);
+  bool exited = false;
   for (;;) {
-    int status = 0;
-    const int exited = child.try_reap(status);
-    if (exited < 0) return SystemError{system_text(errno)};
-    if (exited > 0) {
+    if (!exited) {
+      const int state = child.has_exited();
+      if (state < 0) return SystemError{system_text(errno)};
+      exited = state > 0;
+    }
+    if (stdout_stream.over_cap()) {
+      child.stop_group();
+      return JobFailed{"it wrote more than " + std::to_string(stdout_cap_bytes >> 20) +
+                       " MiB to its standard output and was stopped"};
+    }
+    if (exited && !stdout_stream.open() && !stderr_stream.open()) {
+      const int status = child.reap();
       ToolOutput output;
-      output.stdout = out_reader->take();
-      output.stderr = err_reader->take();
+      output.stdout = stdout_stream.take();
+      output.stderr = stderr_stream.take();
       output.success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
       return output;
     }
     const auto now = Clock::now();
     if (now >= deadline) {
-      child.kill_and_reap();
+      child.stop_group();
       return TimedOut{};
     }
-    child.wait_a_little(std::min<Clock::duration>(poll_step, deadline - now));
+
+    std::array<pollfd, 3> watched{{{stdout_stream.fd(), POLLIN, 0},
+                                   {stderr_stream.fd(), POLLIN, 0},
+                                   {exited ? -1 : child.exit_signal(), POLLIN, 0}}};
+    // Without a process descriptor the exit is noticed at the next poll step.
+    const auto pause =
+        child.exit_signal() < 0 ? std::min<Clock::duration>(poll_step, deadline - now) : deadline - now;
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(pause).count();
+    const int ready = ::poll(watched.data(), watched.size(),
+                             static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000)));
+    if (ready < 0 && errno != EINTR) return JobFailed{"couldn't wait for its output: " + system_text(errno)};
+    if (stdout_stream.open() && watched[0].revents != 0) stdout_stream.read_some();
+    if (stderr_stream.open() && watched[1].revents != 0) stderr_stream.read_some();
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The blocking process layer under run_tool: start a program with piped output, drain both pipes on their
-// own threads, wait for its exit until a deadline, kill and reap it when the deadline passes.
+// The blocking process layer under run_tool: start a program in a process group of its own with piped
+// output, drain both pipes while waiting for its exit, and when the deadline passes first (also while
+// its output is still open after it exited), kill its whole group and reap it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -30,6 +32,17 @@ struct JobFailed {
 };
 
 using ProcessOutcome = std::variant<ToolOutput, TimedOut, SystemError, JobFailed>;
+
+// What is kept of a tool's output. Standard output is the tool's product (a thumbnail image is the
+// largest, a few megabytes at most): past its cap the tool is stopped and the run fails. Standard error
+// is only ever read as a message: past its cap the tool goes on, and the last bytes are kept, where a
+// tool says what went wrong.
+constexpr std::size_t stdout_cap_bytes = std::size_t{64} << 20;
+constexpr std::size_t stderr_cap_bytes = std::size_t{8} << 20;
+
+// How many characters of standard error a failure message keeps, counted from its end: ffmpeg's banner
+// and stream listing come before its error and take two to a few thousand.
+constexpr std::size_t stderr_text_limit = 8000;
 
 ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::uint64_t limit_seconds);
 

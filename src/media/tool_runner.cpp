@@ -52,7 +52,8 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
 std::string stdout_text(const ToolOutput& output) { return core::utf8_lossy(output.stdout); }
 
 std::string stderr_text(const ToolOutput& output) {
-  return std::string(core::trim_white_space(core::utf8_lossy(output.stderr)));
+  // A failed tool says what went wrong last, after its banner and progress lines.
+  return core::readable_end(core::trim_white_space(core::utf8_lossy(output.stderr)), stderr_text_limit);
 }
 
 }  // namespace quorvella::media

@@ -22,7 +22,7 @@ struct ToolOutput {
 };
 
 // Runs `tool` ("ffprobe", "ffmpeg", "exiftool") with `args` (each one argument, no shell), standard input
-// at end of file, both output streams collected whole. The packaged copy from `find_sidecar_tool` runs if
+// at end of file, both output streams collected (capped). The packaged copy from `find_sidecar_tool` runs if
 // there is one, else the bare name is looked up on PATH. Blocks the calling thread until the tool ends or
 // `limit_seconds` pass; a tool still running then is killed and reaped. Failure texts:
 //   "Couldn't run {tool} (is it installed and on your PATH?): {system text}"
@@ -40,7 +40,7 @@ std::optional<std::filesystem::path> find_sidecar_tool(const ToolSettings& setti
 std::string stdout_text(const ToolOutput& output);
 
 // Standard error as UTF-8 text (invalid sequences become U+FFFD), trimmed of white space at both ends. This
-// is the whole message of a tool that failed; it may be empty.
+// is the whole message of a tool that failed; it may be empty. Long output is cut to its readable end.
 std::string stderr_text(const ToolOutput& output);
 
 }  // namespace quorvella::media

@@ -23,7 +23,9 @@ using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 struct Transfer {
   CURL* curl = nullptr;
   BodyReading reading = BodyReading::always;
+  BodyCaps caps;
   bool head_complete = false;
+  bool over_cap = false;
   bool body_skipped = false;
   unsigned status = 0;
   std::string body;
@@ -65,8 +67,22 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
 
 std::size_t on_body_bytes(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  transfer.body.append(data, size * count);
-  return size * count;
+  const std::size_t length = size * count;
+  const bool success = transfer.status >= 200 && transfer.status <= 299;
+  const std::size_t cap = success ? transfer.caps.success : transfer.caps.failure;
+  if (length > cap - std::min(cap, transfer.body.size())) {
+    transfer.body.append(data, cap - std::min(cap, transfer.body.size()));
+    transfer.over_cap = true;
+    return 0;  // ends the exchange: nothing more is read
+  }
+  transfer.body.append(data, length);
+  return length;
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 bool is_token_character(unsigned char c) {
@@ -141,6 +157,7 @@ SendResult ApiClient::send(HttpRequest request, BodyReading reading) && {
   Transfer transfer;
   transfer.curl = curl.get();
   transfer.reading = reading;
+  transfer.caps = request.body_caps;
   char detail[CURL_ERROR_SIZE] = {};
   curl_blob roots{settings_.trusted_roots_pem.data(), settings_.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
 
@@ -181,7 +198,7 @@ SendResult ApiClient::send(HttpRequest request, BodyReading reading) && {
   if (set != CURLE_OK) return builder_error(curl_easy_strerror(set));
 
   CURLcode result = curl_easy_perform(handle);
-  bool ended_on_purpose = transfer.body_skipped && result == CURLE_WRITE_ERROR;
+  bool ended_on_purpose = (transfer.body_skipped || transfer.over_cap) && result == CURLE_WRITE_ERROR;
   if (!transfer.head_complete) {
     std::vector<std::string> causes = result == CURLE_OK
                                           ? std::vector<std::string>{"no response head arrived"}
@@ -194,6 +211,8 @@ SendResult ApiClient::send(HttpRequest request, BodyReading reading) && {
   if (!transfer.body_skipped) response.body = std::move(transfer.body);
   if (result != CURLE_OK && !ended_on_purpose) {
     response.body_error = HttpError{"request or response body error", curl_causes(result, detail)};
+  } else if (transfer.over_cap && response.success()) {
+    response.body_error = HttpError{"response body larger than " + size_text(request.body_caps.success), {}};
   }
   return response;
 }

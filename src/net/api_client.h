@@ -12,6 +12,7 @@
 //   status_text(response.status);  core::utf8_lossy(response.body);
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,11 +30,20 @@ struct HttpHeader {
   std::string value;
 };
 
+// How much of a response body is read, so that a server cannot fill the memory. A body that comes with
+// a success status fails to read past its cap ("response body larger than ..."); one that comes with an
+// error status is cut at its cap, since a message quotes only its start anyway.
+struct BodyCaps {
+  std::size_t success = std::size_t{256} << 10;
+  std::size_t failure = std::size_t{64} << 10;
+};
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::get;
   std::string url;                  // the whole address, query included
   std::vector<HttpHeader> headers;  // sent in this order, besides the client's own (host, length, accept)
   std::string body;                 // sent with POST
+  BodyCaps body_caps{};
 };
 
 // A failure of the HTTPS client: its own text (naming the kind of failure), then its causes,
@@ -50,9 +60,9 @@ enum class BodyReading { always, only_on_success, only_on_failure };
 struct HttpResponse {
   unsigned status = 0;
   bool body_read = false;  // false when the reading rule skipped the body
-  std::string body;        // the bytes as received
-  std::optional<HttpError>
-      body_error;  // reading the body failed (e.g. the total limit ran out); body partial
+  std::string body;        // the bytes as received (an error status's body cut at its cap)
+  // Reading the body failed (the total limit ran out, or a success body passed its cap); body partial.
+  std::optional<HttpError> body_error;
   bool success() const noexcept { return status >= 200 && status <= 299; }
 };
 

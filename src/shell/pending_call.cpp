@@ -20,6 +20,21 @@ gboolean release_on_main_thread(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Texts reach the page through WebKit's C strings, which end at the first NUL: each NUL becomes U+FFFD
+// so the page gets the whole text.
+std::string page_text(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      result += "\uFFFD";
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 struct Answer {
   std::shared_ptr<PendingCall> call;
   bool success;
@@ -44,7 +59,7 @@ PendingCall::~PendingCall() {
 
 void PendingCall::succeed(const std::string& json_text) {
   if (reply_ == nullptr) return;
-  JSCValue* value = jsc_value_new_string(context_, json_text.c_str());
+  JSCValue* value = jsc_value_new_string(context_, page_text(json_text).c_str());
   webkit_script_message_reply_return_value(reply_, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(reply_);
@@ -53,7 +68,7 @@ void PendingCall::succeed(const std::string& json_text) {
 
 void PendingCall::fail(const std::string& message) {
   if (reply_ == nullptr) return;
-  webkit_script_message_reply_return_error_message(reply_, message.c_str());
+  webkit_script_message_reply_return_error_message(reply_, page_text(message).c_str());
   webkit_script_message_reply_unref(reply_);
   reply_ = nullptr;
 }

@@ -36,9 +36,9 @@ core::Outcome<RawResult> parse_model_reply(std::string_view answer) {
   if (result) return result;
 
   std::string message = "Couldn't parse the model's response as JSON: ";
-  message.append(result.error());
+  message.append(core::readable_start(result.error()));
   message.append("\nResponse was: ");
-  message.append(answer);
+  message.append(core::readable_start(answer));
   return core::Failure{std::move(message)};
 }
 

@@ -24,6 +24,10 @@ struct ProviderTexts {
 constexpr ProviderTexts claude_texts{"Claude", "Claude's"};
 constexpr ProviderTexts openai_texts{"OpenAI", "OpenAI's"};
 
+// A model's answer is at most a few thousand tokens: tens of kilobytes with its envelope. The cap only
+// keeps a broken or hostile server from filling the memory.
+constexpr net::BodyCaps reply_caps{.success = std::size_t{8} << 20};
+
 // Sends the body and gives the reply body as text for a 2xx status, else the message.
 Outcome<std::string> post_for_reply(const VisionServices& services, const ProviderTexts& texts,
                                     net::HttpRequest request) {
@@ -38,13 +42,15 @@ Outcome<std::string> post_for_reply(const VisionServices& services, const Provid
   }
   std::string body = core::utf8_lossy(response.body);
   if (!response.success()) {
-    return Failure{std::string(texts.name) + " API error (" + net::status_text(response.status) + "): " + body};
+    return Failure{std::string(texts.name) + " API error (" + net::status_text(response.status) +
+                   "): " + core::readable_start(body)};
   }
   return body;
 }
 
 Failure shape_failure(const ProviderTexts& texts, const std::string& reader_error) {
-  return {"Couldn't parse " + std::string(texts.possessive) + " response shape: " + reader_error};
+  return {"Couldn't parse " + std::string(texts.possessive) +
+          " response shape: " + core::readable_start(reader_error)};
 }
 
 }  // namespace
@@ -56,11 +62,12 @@ Outcome<std::string> query_claude(const VisionServices& services, const Analysis
   if (!body) return body.failure();
 
   net::HttpRequest http{.method = net::HttpMethod::post,
-                   .url = services.anthropic_base_url + "/v1/messages",
-                   .headers = {{"x-api-key", std::string(request.api_key)},
-                               {"anthropic-version", "2023-06-01"},
-                               {"content-type", "application/json"}},
-                   .body = std::move(body).value()};
+                        .url = services.anthropic_base_url + "/v1/messages",
+                        .headers = {{"x-api-key", std::string(request.api_key)},
+                                    {"anthropic-version", "2023-06-01"},
+                                    {"content-type", "application/json"}},
+                        .body = std::move(body).value(),
+                        .body_caps = reply_caps};
 
   auto reply = post_for_reply(services, claude_texts, std::move(http));
   if (!reply) return reply.failure();
@@ -82,10 +89,11 @@ Outcome<std::string> query_openai(const VisionServices& services, const Analysis
   if (!body) return body.failure();
 
   net::HttpRequest http{.method = net::HttpMethod::post,
-                   .url = services.openai_base_url + "/v1/chat/completions",
-                   .headers = {{"Authorization", "Bearer " + std::string(request.api_key)},
-                               {"content-type", "application/json"}},
-                   .body = std::move(body).value()};
+                        .url = services.openai_base_url + "/v1/chat/completions",
+                        .headers = {{"Authorization", "Bearer " + std::string(request.api_key)},
+                                    {"content-type", "application/json"}},
+                        .body = std::move(body).value(),
+                        .body_caps = reply_caps};
 
   auto reply = post_for_reply(services, openai_texts, std::move(http));
   if (!reply) return reply.failure();

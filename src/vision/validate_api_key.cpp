@@ -2,8 +2,8 @@
 
 #include "core/text.h"
 #include "net/api_client.h"
-#include "vision/commands.h"
 #include "net/http_status.h"
+#include "vision/commands.h"
 #include "vision/key_store.h"
 #include "vision/read_api_key.h"
 
@@ -72,7 +72,7 @@ core::CommandResult validate_api_key(const VisionServices& services, const std::
   const std::string& name = probe.value().display_name;
 
   net::SendResult sent = net::api_client(services.http, services.key_check_limit)
-                        .send(std::move(probe.value().request), net::BodyReading::only_on_failure);
+                             .send(std::move(probe.value().request), net::BodyReading::only_on_failure);
   if (!sent.ok()) return core::Failure{"Couldn't reach " + name + ": " + net::error_chain_text(sent.error())};
   const net::HttpResponse& response = sent.response();
   if (response.success()) return core::null_reply();
@@ -85,7 +85,8 @@ core::CommandResult validate_api_key(const VisionServices& services, const std::
   }
   // A body cut short by a failure counts as empty.
   std::string body = response.body_error ? std::string() : core::utf8_lossy(response.body);
-  return core::Failure{name + " API error (" + net::status_text(response.status) + "): " + body};
+  return core::Failure{name + " API error (" + net::status_text(response.status) +
+                       "): " + core::readable_start(body)};
 }
 
 }  // namespace quorvella::vision

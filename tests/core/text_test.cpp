@@ -99,5 +99,33 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartWithOneReplacementCharacter) {
   for (const Case& test : cases) EXPECT_EQ(utf8_lossy(test.bytes), test.text);
 }
 
+TEST(ReadableQuote, CutsLongTextsBetweenCharactersAndSaysSo) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string start;  // readable_start
+    std::string end;    // readable_end
+  };
+  const std::string e_acute = "\u00e9";
+  const std::string snowman = "\u2603";
+  const Case cases[] = {
+      {"", 3, "", ""},
+      {"abc", 3, "abc", "abc"},
+      {"abcd", 3, "abc\u2026 (cut)", "(cut) \u2026bcd"},
+      // Characters, not bytes, are counted, and none is split.
+      {e_acute + e_acute + e_acute, 3, e_acute + e_acute + e_acute, e_acute + e_acute + e_acute},
+      {e_acute + snowman + "x" + snowman, 2, e_acute + snowman + "\u2026 (cut)", "(cut) \u2026x" + snowman},
+      {"a" + snowman + snowman, 1, "a\u2026 (cut)", "(cut) \u2026" + snowman},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(readable_start(c.text, c.limit), c.start);
+    EXPECT_EQ(readable_end(c.text, c.limit), c.end);
+  }
+  EXPECT_EQ(readable_start(std::string(quoted_text_limit, 'q')), std::string(quoted_text_limit, 'q'));
+  EXPECT_EQ(readable_start(std::string(quoted_text_limit + 1, 'q')),
+            std::string(quoted_text_limit, 'q') + "\u2026 (cut)");
+}
+
 }  // namespace
 }  // namespace quorvella::core

@@ -84,6 +84,22 @@ TEST_F(ReverseGeocode, UnreadableRepliesFail) {
   }
 }
 
+// A reply without end is read only up to a small cap, and a message quotes only the start of a reply.
+TEST_F(ReverseGeocode, OversizedRepliesFailShortAndQuick) {
+  stub.reply(StubReply::endless_body(200, std::string(4096, ' '), std::size_t{1} << 40));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(answer(48.1374, 11.5755),
+            "failure: Couldn't read Nominatim response: response body larger than 256 KiB");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+
+  stub.reply(StubReply::with(200, R"({"address":")" + std::string(200'000, 'a') + R"("})"));
+  const auto reply = answer(48.1374, 11.5755);
+  EXPECT_TRUE(reply.starts_with("failure: Couldn't parse Nominatim response: invalid type: string \"aaa"))
+      << reply;
+  EXPECT_TRUE(reply.ends_with("aaa\u2026 (cut)")) << reply;
+  EXPECT_LT(reply.size(), 2100u);
+}
+
 // A refusal's body is never waited for: one that would stall does not hold the answer back.
 TEST_F(ReverseGeocode, RefusalStatusEndsWithoutReadingTheBody) {
   const std::pair<unsigned, const char*> cases[] = {

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "support/https_stub.h"
 #include "net/http_status.h"
 #include "net/trusted_roots.h"
+#include "support/https_stub.h"
 
 namespace quorvella::net {
 namespace {
@@ -73,7 +73,8 @@ TEST_F(ApiClientTest, LargeBodiesTravelWholeBothWays) {
   std::string upload(3 << 20, 'u');
   std::string download((1 << 20) + 12345, 'd');
   stub.reply(StubReply::with(200, download));
-  SendResult sent = send(HttpRequest{HttpMethod::post, stub.base_url() + "/v1/messages", {}, upload});
+  SendResult sent =
+      send(HttpRequest{HttpMethod::post, stub.base_url() + "/v1/messages", {}, upload, {.success = 8 << 20}});
   ASSERT_TRUE(sent.ok()) << error_chain_text(sent.error());
   EXPECT_EQ(sent.response().body.size(), download.size());
   EXPECT_EQ(stub.requests().at(0).body.size(), upload.size());
@@ -144,6 +145,63 @@ TEST_F(ApiClientTest, AnUnwantedBodyIsNotWaitedFor) {
     EXPECT_FALSE(sent.response().body_error) << c.status;
     EXPECT_TRUE(sent.response().body.empty());
   }
+}
+
+// A server may send a body without end: the client reads up to the request's cap and no further.
+TEST_F(ApiClientTest, BodiesAreReadUpToTheirCap) {
+  const std::size_t endless = std::size_t{1} << 40;
+  const std::string piece(4096, 'b');
+  struct Case {
+    const char* what;
+    StubReply reply;
+    std::size_t body_size;
+    const char* body_error;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"a success body without end fails to read", StubReply::endless_body(200, piece, endless), 0,
+       "response body larger than 256 KiB"},
+      {"an error body without end is cut at its cap", StubReply::endless_body(500, piece, endless), 64 << 10,
+       nullptr},
+      {"a success body of exactly the cap is read whole", StubReply::with(200, std::string(256 << 10, 'b')),
+       256 << 10, nullptr},
+      {"an error body of exactly the cap is read whole", StubReply::with(503, std::string(64 << 10, 'b')),
+       64 << 10, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stub.reply(c.reply);
+    const auto started = std::chrono::steady_clock::now();
+    SendResult sent = send(get("/"), 30s);
+    ASSERT_TRUE(sent.ok()) << error_chain_text(sent.error());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    const HttpResponse& response = sent.response();
+    if (c.body_error == nullptr) {
+      EXPECT_FALSE(response.body_error) << error_chain_text(*response.body_error);
+      EXPECT_EQ(response.body.size(), c.body_size);
+    } else {
+      ASSERT_TRUE(response.body_error);
+      EXPECT_EQ(error_chain_text(*response.body_error), c.body_error);
+      EXPECT_LE(response.body.size(), std::size_t{256} << 10);
+    }
+  }
+}
+
+TEST_F(ApiClientTest, TheCallerChoosesTheCaps) {
+  stub.reply(StubReply::with(200, std::string(5000, 'b')));
+  HttpRequest request = get("/");
+  request.body_caps = {.success = 4096, .failure = 16};
+  SendResult sent = send(std::move(request));
+  ASSERT_TRUE(sent.ok()) << error_chain_text(sent.error());
+  ASSERT_TRUE(sent.response().body_error);
+  EXPECT_EQ(sent.response().body_error->text, "response body larger than 4 KiB");
+
+  stub.reply(StubReply::with(404, "a long page that explains nothing"));
+  request = get("/");
+  request.body_caps = {.success = 4096, .failure = 16};
+  sent = send(std::move(request));
+  ASSERT_TRUE(sent.ok()) << error_chain_text(sent.error());
+  EXPECT_FALSE(sent.response().body_error);
+  EXPECT_EQ(sent.response().body, "a long page that");
 }
 
 TEST(ApiClientTrust, ACertificateFromAnotherAuthorityIsRefused) {

@@ -9,8 +9,10 @@ HOME and the XDG folders point into a temporary folder for the whole run.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -84,6 +86,15 @@ class AppWindowTest(AppWindowCase):
     def test_unknown_command_is_rejected(self):
         result = self.call("invoke", "nope", {})
         self.assertEqual(result, {"error": "Command nope not found", "type": "string"})
+
+    def test_texts_holding_a_nul_reach_the_page_whole(self):
+        cases = (
+            (("probe_video\u0000x", {}), "Command probe_video\ufffdx not found"),
+            (("delete_api_key", {"provider": "claude\u0000-and-more"}), "Unknown key provider: claude\ufffd-and-more"),
+        )
+        for (name, args), message in cases:
+            with self.subTest(name=name, args=args):
+                self.assertEqual(self.call("invoke", name, args), {"error": message, "type": "string"})
 
     def test_argument_error_comes_from_the_command_handler(self):
         result = self.call("invoke", "probe_video", {})
@@ -223,6 +234,51 @@ class LinkClickTest(AppWindowCase):
         outcome = self.click("https://example.com/", None, target="_blank", pagePrevents=True)
         self.assertTrue(outcome["prevented"])
         self.assertEqual(outcome["requests"], [])
+
+
+SILENT_SECRET_SERVICE = os.environ.get("QUORVELLA_SILENT_SECRET_SERVICE")
+
+
+@unittest.skipUnless(SILENT_SECRET_SERVICE, "needs the stand-in Secret Service that never answers")
+class SilentKeyringTest(AppWindowCase):
+    """The app on a session bus whose Secret Service never answers, as a keyring waiting for its user."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bus_root = tempfile.mkdtemp(prefix="quorvella-bus-")
+        config = os.path.join(cls.bus_root, "bus.conf")
+        with open(config, "w") as out:
+            out.write(f"""<busconfig><type>session</type><listen>unix:dir={cls.bus_root}</listen>
+                <policy context="default"><allow send_destination="*" eavesdrop="true"/>
+                <allow eavesdrop="true"/><allow own="*"/></policy></busconfig>""")
+        cls.helpers = [subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", f"--config-file={config}"],
+                                        stdout=subprocess.PIPE, text=True)]
+        address = cls.helpers[0].stdout.readline().strip()
+        cls.helpers.append(subprocess.Popen([SILENT_SECRET_SERVICE, address], stdout=subprocess.PIPE, text=True))
+        assert cls.helpers[1].stdout.readline().strip() == "ready"
+        cls.session = Session({"DBUS_SESSION_BUS_ADDRESS": address, "NO_AT_BRIDGE": "1"})
+        cls.driver = WebDriver(cls.session.port)
+        cls.driver.start(EXECUTABLE)
+        # The page asks for the key status as it starts: it appears all the same.
+        if not cls.driver.wait_for_page():
+            raise AssertionError("the page did not appear")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            for helper in reversed(cls.helpers):
+                helper.kill()
+                helper.wait()
+            shutil.rmtree(cls.bus_root, ignore_errors=True)
+
+    def test_other_commands_are_answered_while_a_key_command_waits(self):
+        self.driver.script("""window.__keyCall = 'waiting';
+            window.__QUORVELLA_BRIDGE__.invoke('save_api_key', { provider: 'claude', key: 'sk-ant-typed' })
+              .then((value) => { window.__keyCall = { ok: value }; }, (error) => { window.__keyCall = { error }; });""")
+        self.assertEqual(self.call("invoke", "cleanup_frames", {"paths": []}), {"ok": None})
+        self.assertEqual(self.driver.script("return window.__keyCall;"), "waiting")
 
 
 @unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")

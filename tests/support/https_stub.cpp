@@ -213,6 +213,12 @@ StubReply StubReply::stalled_body(unsigned status, std::string first_part, std::
   return reply;
 }
 
+StubReply StubReply::endless_body(unsigned status, std::string piece, std::size_t announced_length) {
+  StubReply reply = stalled_body(status, std::move(piece), announced_length);
+  reply.kind = Kind::endless_body;
+  return reply;
+}
+
 struct HttpsStub::Tls {
   std::unique_ptr<SSL_CTX, CtxFree> context;
 };
@@ -333,6 +339,13 @@ void HttpsStub::serve(int fd) {
           write_all(ssl.get(), reply.body);
           wait_for_stop();
           break;
+        case StubReply::Kind::endless_body: {
+          bool writing = write_all(ssl.get(), reply_head(reply, reply.announced_length));
+          for (std::size_t sent = 0; writing && sent < reply.announced_length; sent += reply.body.size()) {
+            writing = write_all(ssl.get(), reply.body);
+          }
+          break;
+        }
         case StubReply::Kind::no_head:
         case StubReply::Kind::silent:
           wait_for_stop();

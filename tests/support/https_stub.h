@@ -42,6 +42,8 @@ struct StubReply {
     silent,        // accepts the connection, never starts TLS
     no_head,       // reads and records the request, never answers
     stalled_body,  // sends the head announcing `announced_length` and `body`, then stalls
+    endless_body,  // sends the head announcing `announced_length`, then `body` over and over until
+                   // that much is sent or the client hangs up
   };
   Kind kind = Kind::respond;
   unsigned status = 200;
@@ -54,6 +56,7 @@ struct StubReply {
   static StubReply silent();
   static StubReply no_head();
   static StubReply stalled_body(unsigned status, std::string first_part, std::size_t announced_length);
+  static StubReply endless_body(unsigned status, std::string piece, std::size_t announced_length);
 };
 
 class HttpsStub {

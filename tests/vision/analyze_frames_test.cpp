@@ -247,6 +247,44 @@ TEST_F(AnalyzeFrames, ProviderRepliesBecomeTheirMessages) {
   EXPECT_EQ(stub_.requests().size(), cases.size());
 }
 
+// Replies of any size are read only up to a cap, and a message quotes only the start of what came back.
+TEST_F(AnalyzeFrames, OversizedRepliesAreCappedAndQuotedShort) {
+  const std::string piece(64 << 10, 'x');
+  const std::size_t hundred_megabytes = std::size_t{100} << 20;
+  const std::string quoted = std::string(2000, 'x') + "\u2026 (cut)";
+
+  stub_.reply(StubReply::endless_body(500, piece, hundred_megabytes));
+  auto result = analyze({frames_.front()}, "claude-haiku");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Claude API error (500 Internal Server Error): " + quoted);
+
+  stub_.reply(StubReply::endless_body(200, piece, std::size_t{1} << 40));
+  result = analyze({frames_.front()}, "gpt-4o");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Couldn't read OpenAI's response: response body larger than 8 MiB");
+
+  // An answer that is not the requested object is quoted short as well.
+  stub_.reply(StubReply::with(200, claude_reply(std::string(5'000'000, 'x'))));
+  result = analyze({frames_.front()}, "claude-haiku");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Couldn't parse the model's response as JSON: ")) << result.error();
+  EXPECT_TRUE(result.error().ends_with("\nResponse was: " + quoted)) << result.error().substr(0, 200);
+  EXPECT_LT(result.error().size(), 3000u);
+}
+
+TEST_F(AnalyzeFrames, ALongAnswerIsPassedOnWhole) {
+  std::vector<std::string> keywords(2000, "a keyword of some length");
+  const std::string description(200'000, 'd');
+  const std::string answer =
+      nlohmann::json{{"title", "t"}, {"description", description}, {"keywords", keywords}}.dump();
+  stub_.reply(StubReply::with(200, openai_reply(answer)));
+  auto result = analyze({frames_.front()}, "gpt-4o");
+  ASSERT_TRUE(result) << result.error().substr(0, 200);
+  const auto reply = nlohmann::json::parse(result.value().text);
+  EXPECT_EQ(reply["description"], description);
+  EXPECT_EQ(reply["keywords"].size(), keywords.size());
+}
+
 TEST_F(AnalyzeFrames, StalledRepliesEndAtTheLimit) {
   services_.analysis_limit = 1s;
   stub_.reply(StubReply::no_head());

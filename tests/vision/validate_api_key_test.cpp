@@ -99,6 +99,9 @@ TEST_F(ValidateApiKeyTest, RefusalsBecomeMessages) {
       {"openai", 418, "tea", "OpenAI API error (418 I'm a teapot): tea"},
       {"claude", 599, "odd \xff end", "Claude API error (599 <unknown status code>): odd \xef\xbf\xbd end"},
       {"claude", 302, "", "Claude API error (302 Found): "},
+      // A long page is quoted by its start only.
+      {"claude", 502, std::string(100'000, 'e'),
+       "Claude API error (502 Bad Gateway): " + std::string(2000, 'e') + "\u2026 (cut)"},
   };
   for (const Case& c : cases) {
     stub.reply(StubReply::with(c.status, c.body));
