@@ -1,0 +1,241 @@
+// Measures the queue and review screens with a thousand clips in Chromium, against the built page.
+// Usage: node e2e/queue-perf.mjs [clips] [rounds]. Prints the median and the spread of each figure.
+// Every figure runs from the user's input (or the navigation) to the first frame painted after the change.
+import { launchBrowser } from "./browser.mjs";
+import { startPageServer } from "./server.mjs";
+
+const CLIPS = Number(process.argv[2] ?? 1000);
+const ROUNDS = Number(process.argv[3] ?? 5);
+const PIXEL = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+// Answers slow enough to overlap, as a busy host's would.
+const HOST = {
+  api_key_status: { reply: { claude: true, openai: true } },
+  probe_video: { reply: { durationSec: 42, width: 3840, height: 2160 }, delayMs: 20, spreadMs: 2 },
+  video_thumbnail: { reply: PIXEL, delayMs: 120 },
+  extract_frames: { reply: ["/tmp/quorvella-frames-1/frame_001.jpg"], delayMs: 30 },
+  read_gps: { reply: null },
+  analyze_frames: { reply: { title: "Harbour at dusk", description: "Boats.", keywords: ["harbour"], locationGuess: null }, delayMs: 30 },
+  cleanup_frames: { reply: null },
+};
+
+function clipRecords(count, status) {
+  return Array.from({ length: count }, (_, i) => ({
+    id: `1700000000000-${i.toString(36).padStart(6, "0")}`,
+    filename: `C${String(i).padStart(4, "0")}.MP4`,
+    path: `/home/ana/footage/card-${Math.floor(i / 100)}/C${String(i).padStart(4, "0")}.MP4`,
+    durationSec: 12 + (i % 50),
+    resolution: "3840x2160",
+    status,
+    ...(status === "done"
+      ? { title: `Harbour at dusk, take ${i}`, description: "Boats in the harbour.", keywords: ["harbour", "boats", "dusk"] }
+      : {}),
+  }));
+}
+
+// In the page: resolves once the condition holds, after the frame that shows it has been painted.
+const PAINTED_AFTER = `
+  window.__paintedWhen = (condition) => new Promise((resolve) => {
+    const check = () => {
+      if (!condition()) return requestAnimationFrame(check);
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0));
+    };
+    check();
+  });
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longTasks.push([entry.startTime, entry.duration]);
+  }).observe({ type: "longtask", buffered: true });
+  window.__lastInput = 0;
+  for (const type of ["click", "pointerdown", "keydown"]) {
+    window.addEventListener(type, (event) => {
+      if (event.isTrusted && type !== "click") window.__lastInput = event.timeStamp;
+    }, true);
+  }
+`;
+
+async function openPage(server, queue, onboarded = true) {
+  const browser = await launchBrowser();
+  const { page } = browser;
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.addInitScript(
+    ({ text, onboardedFlag }) => {
+      if (sessionStorage.getItem("perf-seeded")) return;
+      sessionStorage.setItem("perf-seeded", "1");
+      localStorage.setItem("clipvane:queue", text);
+      if (onboardedFlag) localStorage.setItem("clipvane:onboarding-complete", "true");
+    },
+    { text: JSON.stringify(queue), onboardedFlag: onboarded },
+  );
+  await page.addInitScript(PAINTED_AFTER);
+  await page.goto(server.url);
+  return browser;
+}
+
+const longestTaskSince = (page, since) =>
+  page.evaluate((t) => Math.max(0, ...window.__longTasks.filter(([start]) => start >= t).map(([, d]) => d)), since);
+
+/** Clicks with the real mouse and times input to the painted frame in which `condition` first holds. */
+async function timedClick(page, locator, condition, arg) {
+  await locator.scrollIntoViewIfNeeded();
+  await page.waitForTimeout(300);
+  const waiting = page.evaluate(
+    ([source, a]) => {
+      const test = new Function("arg", `return (${source})(arg);`);
+      return window.__paintedWhen(() => test(a)).then((painted) => ({ took: painted - window.__lastInput, at: window.__lastInput }));
+    },
+    [condition.toString(), arg],
+  );
+  await locator.click();
+  const { took, at } = await waiting;
+  return { took, longest: await longestTaskSince(page, at - 1) };
+}
+
+async function firstRender(server, count) {
+  const browser = await openPage(server, clipRecords(count, "queued"));
+  const { page } = browser;
+  const shown = await page.evaluate(
+    (n) => window.__paintedWhen(() => document.querySelectorAll(".queue-rows > .queue-row").length === n),
+    count,
+  );
+  const longest = await longestTaskSince(page, 0);
+  await browser.close();
+  return { took: shown, longest };
+}
+
+async function removeOne(server) {
+  const browser = await openPage(server, clipRecords(CLIPS, "queued"));
+  const { page } = browser;
+  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
+  await page.waitForTimeout(500);
+  const row = page.locator(".queue-rows > .queue-row").nth(3);
+  const name = await row.locator(".queue-clip-name").textContent();
+  const result = await timedClick(
+    page,
+    row.getByRole("button", { name: `Remove ${name}` }),
+    (n) => document.querySelectorAll(".queue-rows > .queue-row").length === n,
+    CLIPS - 1,
+  );
+  await browser.close();
+  return result;
+}
+
+async function reviewList(server) {
+  const browser = await openPage(server, clipRecords(CLIPS, "done"));
+  const { page } = browser;
+  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
+  await page.waitForTimeout(500);
+  const result = await timedClick(
+    page,
+    page.locator(".sidebar").getByRole("button", { name: /^Review/ }),
+    (n) => document.querySelectorAll(".review-list > .review-list-item").length === n,
+    CLIPS,
+  );
+  await browser.close();
+  return result;
+}
+
+async function startRun(server) {
+  const browser = await openPage(server, clipRecords(CLIPS, "queued"));
+  const { page } = browser;
+  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
+  await page.waitForTimeout(500);
+  const result = await timedClick(
+    page,
+    page.getByRole("button", { name: "Start analysis" }),
+    () => document.querySelector(".queue-row-active") !== null,
+  );
+  // Each clip of the run writes the queue twice; the longest task over ten clips shows what one write costs.
+  const since = await page.evaluate(() => performance.now());
+  await page.waitForFunction(() => document.querySelector(".screen-header .btn-primary")?.textContent === "Analyzing 11 of 1000");
+  result.runLongest = await longestTaskSince(page, since);
+  await browser.close();
+  return result;
+}
+
+async function scrollThrough(server) {
+  const browser = await openPage(server, clipRecords(CLIPS, "queued"));
+  const { page } = browser;
+  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
+  await page.waitForTimeout(500);
+  const since = await page.evaluate(() => performance.now());
+  // Ten rows a frame from top to bottom, as a fast scroll-wheel flick does.
+  const frames = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const rows = document.querySelector(".queue-rows");
+        const gaps = [];
+        let last = performance.now();
+        const step = (now) => {
+          gaps.push(now - last);
+          last = now;
+          if (rows.scrollTop + rows.clientHeight >= rows.scrollHeight) return resolve(gaps.slice(1));
+          rows.scrollTop += 540;
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+  );
+  // The thumbnails of the rows passed on the way, asked for or not.
+  await page.waitForTimeout(2000);
+  const asked = await page.evaluate(() => window.__E2E__.calls.filter((c) => c.name === "video_thumbnail").length);
+  const longest = await longestTaskSince(page, since);
+  await browser.close();
+  frames.sort((a, b) => a - b);
+  return { took: frames[Math.floor(frames.length / 2)], worstFrame: frames[frames.length - 1], longest, asked };
+}
+
+async function addByDrop(server) {
+  const browser = await openPage(server, []);
+  const { page } = browser;
+  await page.waitForFunction(() => window.__E2E__.dragHandlers.length === 1);
+  const started = await page.evaluate((n) => {
+    const paths = Array.from({ length: n }, (_, i) => `/home/ana/footage/C${String(i).padStart(4, "0")}.MP4`);
+    const t = performance.now();
+    window.__E2E__.dragHandlers.forEach((handler) => handler({ type: "drop", paths }));
+    return t;
+  }, CLIPS);
+  const probed = await page.evaluate(
+    () =>
+      window.__paintedWhen(() => {
+        const cells = document.querySelectorAll(".queue-rows > .queue-row > .queue-meta:nth-child(2)");
+        return cells.length > 0 && [...cells].every((cell) => cell.textContent === "0:42");
+      }),
+  );
+  const longest = await longestTaskSince(page, started - 1);
+  await browser.close();
+  return { took: probed - started, longest };
+}
+
+function summary(label, results) {
+  const line = [label];
+  for (const field of Object.keys(results[0])) {
+    const values = results.map((r) => r[field]).sort((a, b) => a - b);
+    const median = values[Math.floor(values.length / 2)];
+    line.push(`${field} ${median.toFixed(0)} (${values[0].toFixed(0)}-${values[values.length - 1].toFixed(0)})`);
+  }
+  console.log(line.join("  "));
+}
+
+const server = await startPageServer();
+server.setScript(HOST);
+const only = process.env.PERF_ONLY?.split(",");
+const cases = [
+  ["first render, 1 clip (ms from navigation)", () => firstRender(server, 1)],
+  [`first render, ${CLIPS} clips (ms from navigation)`, () => firstRender(server, CLIPS)],
+  ["remove one clip", () => removeOne(server)],
+  ["open the review list", () => reviewList(server)],
+  ["start a run", () => startRun(server)],
+  ["scroll top to bottom (median frame)", () => scrollThrough(server)],
+  [`drop ${CLIPS} clips until every probe shows`, () => addByDrop(server)],
+];
+try {
+  for (const [label, measure] of cases) {
+    if (only && !only.some((word) => label.includes(word))) continue;
+    const results = [];
+    for (let i = 0; i < ROUNDS; i += 1) results.push(await measure());
+    summary(label, results);
+  }
+} finally {
+  await server.close();
+}
