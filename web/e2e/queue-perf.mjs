@@ -54,7 +54,7 @@ const PAINTED_AFTER = `
   }
 `;
 
-async function openPage(server, queue, onboarded = true) {
+async function openPage(server, queue, { onboarded = true, navigate = true } = {}) {
   const browser = await launchBrowser();
   const { page } = browser;
   await page.setViewportSize({ width: 1280, height: 800 });
@@ -68,8 +68,37 @@ async function openPage(server, queue, onboarded = true) {
     { text: JSON.stringify(queue), onboardedFlag: onboarded },
   );
   await page.addInitScript(PAINTED_AFTER);
-  await page.goto(server.url);
+  if (navigate) await page.goto(server.url);
   return browser;
+}
+
+/**
+ * Runs `action` under a trace and adds the main-thread processor time of the page's tasks meanwhile: on a busy
+ * machine it moves far less than the wall-clock figures.
+ */
+async function traced(page, action) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Tracing.start", { categories: "toplevel,disabled-by-default-devtools.timeline", transferMode: "ReturnAsStream" });
+  const result = await action();
+  const complete = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.end");
+  const { stream } = await complete;
+  let text = "";
+  for (;;) {
+    const chunk = await cdp.send("IO.read", { handle: stream });
+    text += chunk.data;
+    if (chunk.eof) break;
+  }
+  await cdp.detach();
+  const parsed = JSON.parse(text);
+  const events = Array.isArray(parsed) ? parsed : parsed.traceEvents;
+  const mainThreads = new Set(
+    events.filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}:${e.tid}`),
+  );
+  const cpu = events
+    .filter((e) => e.ph === "X" && e.name === "RunTask" && mainThreads.has(`${e.pid}:${e.tid}`))
+    .reduce((sum, e) => sum + (e.tdur ?? 0) / 1000, 0);
+  return { ...result, cpu };
 }
 
 const longestTaskSince = (page, since) =>
@@ -78,7 +107,9 @@ const longestTaskSince = (page, since) =>
 /** Clicks with the real mouse and times input to the painted frame in which `condition` first holds. */
 async function timedClick(page, locator, condition, arg) {
   await locator.scrollIntoViewIfNeeded();
-  await page.waitForTimeout(300);
+  // Found before the trace starts: the driver's own search of a large page is no work of the page's.
+  const target = await locator.elementHandle();
+  await page.waitForTimeout(500);
   const waiting = page.evaluate(
     ([source, a]) => {
       const test = new Function("arg", `return (${source})(arg);`);
@@ -86,21 +117,27 @@ async function timedClick(page, locator, condition, arg) {
     },
     [condition.toString(), arg],
   );
-  await locator.click();
-  const { took, at } = await waiting;
-  return { took, longest: await longestTaskSince(page, at - 1) };
+  const { took, at, cpu } = await traced(page, async () => {
+    await target.click();
+    return waiting;
+  });
+  return { took, cpu, longest: await longestTaskSince(page, at - 1) };
 }
 
 async function firstRender(server, count) {
-  const browser = await openPage(server, clipRecords(count, "queued"));
+  const browser = await openPage(server, clipRecords(count, "queued"), { navigate: false });
   const { page } = browser;
-  const shown = await page.evaluate(
-    (n) => window.__paintedWhen(() => document.querySelectorAll(".queue-rows > .queue-row").length === n),
-    count,
-  );
+  const { took, cpu } = await traced(page, async () => {
+    await page.goto(server.url);
+    const took = await page.evaluate(
+      (n) => window.__paintedWhen(() => document.querySelectorAll(".queue-rows > .queue-row").length === n),
+      count,
+    );
+    return { took };
+  });
   const longest = await longestTaskSince(page, 0);
   await browser.close();
-  return { took: shown, longest };
+  return { took, cpu, longest };
 }
 
 async function removeOne(server) {
@@ -135,6 +172,29 @@ async function reviewList(server) {
   return result;
 }
 
+async function typeInReview(server) {
+  const browser = await openPage(server, clipRecords(CLIPS, "done"));
+  const { page } = browser;
+  await page.locator(".sidebar").getByRole("button", { name: /^Review/ }).click();
+  await page.locator(".review-list > .review-list-item").nth(CLIPS - 1).waitFor();
+  await page.locator("#review-title").focus();
+  await page.waitForTimeout(500);
+  const waiting = page.evaluate(() =>
+    window.__paintedWhen(() => document.querySelector(".review-list-title").textContent.endsWith("!")).then((painted) => ({
+      took: painted - window.__lastInput,
+      at: window.__lastInput,
+    })),
+  );
+  const { took, at, cpu } = await traced(page, async () => {
+    await page.keyboard.press("End");
+    await page.keyboard.type("!");
+    return waiting;
+  });
+  const longest = await longestTaskSince(page, at - 1);
+  await browser.close();
+  return { took, cpu, longest };
+}
+
 async function startRun(server) {
   const browser = await openPage(server, clipRecords(CLIPS, "queued"));
   const { page } = browser;
@@ -145,9 +205,17 @@ async function startRun(server) {
     page.getByRole("button", { name: "Start analysis" }),
     () => document.querySelector(".queue-row-active") !== null,
   );
-  // Each clip of the run writes the queue twice; the longest task over ten clips shows what one write costs.
+  // Each clip of the run writes the queue twice: the page's work for five clips, per clip.
   const since = await page.evaluate(() => performance.now());
-  await page.waitForFunction(() => document.querySelector(".screen-header .btn-primary")?.textContent === "Analyzing 11 of 1000");
+  const { cpu } = await traced(page, async () => {
+    await page.waitForFunction(
+      (n) => document.querySelector(".screen-header .btn-primary")?.textContent === `Analyzing 6 of ${n}`,
+      CLIPS,
+      { timeout: 120_000 },
+    );
+    return {};
+  });
+  result.cpuPerRunClip = cpu / 5;
   result.runLongest = await longestTaskSince(page, since);
   await browser.close();
   return result;
@@ -159,8 +227,19 @@ async function scrollThrough(server) {
   await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
   await page.waitForTimeout(500);
   const since = await page.evaluate(() => performance.now());
+  const { frames, cpu } = await traced(page, async () => ({ frames: await flick(page) }));
+  // The thumbnails of the rows passed on the way, asked for or not.
+  await page.waitForTimeout(2000);
+  const asked = await page.evaluate(() => window.__E2E__.calls.filter((c) => c.name === "video_thumbnail").length);
+  const longest = await longestTaskSince(page, since);
+  await browser.close();
+  frames.sort((a, b) => a - b);
+  return { took: frames[Math.floor(frames.length / 2)], worstFrame: frames[frames.length - 1], cpu, longest, asked };
+}
+
+function flick(page) {
   // Ten rows a frame from top to bottom, as a fast scroll-wheel flick does.
-  const frames = await page.evaluate(
+  return page.evaluate(
     () =>
       new Promise((resolve) => {
         const rows = document.querySelector(".queue-rows");
@@ -176,35 +255,30 @@ async function scrollThrough(server) {
         requestAnimationFrame(step);
       }),
   );
-  // The thumbnails of the rows passed on the way, asked for or not.
-  await page.waitForTimeout(2000);
-  const asked = await page.evaluate(() => window.__E2E__.calls.filter((c) => c.name === "video_thumbnail").length);
-  const longest = await longestTaskSince(page, since);
-  await browser.close();
-  frames.sort((a, b) => a - b);
-  return { took: frames[Math.floor(frames.length / 2)], worstFrame: frames[frames.length - 1], longest, asked };
 }
 
 async function addByDrop(server) {
   const browser = await openPage(server, []);
   const { page } = browser;
   await page.waitForFunction(() => window.__E2E__.dragHandlers.length === 1);
-  const started = await page.evaluate((n) => {
-    const paths = Array.from({ length: n }, (_, i) => `/home/ana/footage/C${String(i).padStart(4, "0")}.MP4`);
-    const t = performance.now();
-    window.__E2E__.dragHandlers.forEach((handler) => handler({ type: "drop", paths }));
-    return t;
-  }, CLIPS);
-  const probed = await page.evaluate(
-    () =>
+  const { started, probed, cpu } = await traced(page, async () => {
+    const started = await page.evaluate((n) => {
+      const paths = Array.from({ length: n }, (_, i) => `/home/ana/footage/C${String(i).padStart(4, "0")}.MP4`);
+      const t = performance.now();
+      window.__E2E__.dragHandlers.forEach((handler) => handler({ type: "drop", paths }));
+      return t;
+    }, CLIPS);
+    const probed = await page.evaluate(() =>
       window.__paintedWhen(() => {
         const cells = document.querySelectorAll(".queue-rows > .queue-row > .queue-meta:nth-child(2)");
         return cells.length > 0 && [...cells].every((cell) => cell.textContent === "0:42");
       }),
-  );
+    );
+    return { started, probed };
+  });
   const longest = await longestTaskSince(page, started - 1);
   await browser.close();
-  return { took: probed - started, longest };
+  return { took: probed - started, cpu, longest };
 }
 
 function summary(label, results) {
@@ -225,6 +299,7 @@ const cases = [
   [`first render, ${CLIPS} clips (ms from navigation)`, () => firstRender(server, CLIPS)],
   ["remove one clip", () => removeOne(server)],
   ["open the review list", () => reviewList(server)],
+  ["type a letter in the review title", () => typeInReview(server)],
   ["start a run", () => startRun(server)],
   ["scroll top to bottom (median frame)", () => scrollThrough(server)],
   [`drop ${CLIPS} clips until every probe shows`, () => addByDrop(server)],

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { ClipRecord } from "../storage";
 import { Thumbnail, defaultThumbnailTime } from "../thumbnail";
 import { folderText, formatDuration, formatResolution, statusLabel } from "./clipText";
@@ -38,7 +39,11 @@ function StatusCell({ clip, onShowError }: { clip: ClipRecord; onShowError: (id:
   }
 }
 
-function QueueRow(props: {
+// Rows out of sight skip layout and painting until scrolled to: a thousand clips lay out as fast as a screenful.
+const ROW_STYLE = { contentVisibility: "auto" } as const;
+
+// With a thousand clips, a change to one record re-renders only its own row.
+const QueueRow = memo(function QueueRow(props: {
   clip: ClipRecord;
   runInProgress: boolean;
   onRemove: (id: string) => void;
@@ -48,7 +53,7 @@ function QueueRow(props: {
   const hasTitle = clip.title !== undefined && clip.title !== "";
   const sub = clip.status === "done" && hasTitle ? clip.title : folderText(clip.path);
   return (
-    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row">
+    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row" style={ROW_STYLE}>
       <div className="queue-clip" role="cell">
         <Thumbnail
           className="queue-thumb"
@@ -87,7 +92,7 @@ function QueueRow(props: {
       </div>
     </div>
   );
-}
+});
 
 export interface ClipTableProps {
   files: readonly ClipRecord[];

@@ -119,6 +119,8 @@ export function QueueScreen(props: QueueScreenProps) {
   const doneCount = files.filter((clip) => clip.status === "done").length;
   const errorClip = errorClipId === null ? undefined : files.find((clip) => clip.id === errorClipId);
 
+  const removeOne = useCallback((id: string) => setFiles(removeClip(id)), [setFiles]);
+
   const start = () => {
     void runAnalysis({ queue: files, settings, apiKeys, vocabulary, setFiles });
   };
@@ -181,7 +183,7 @@ export function QueueScreen(props: QueueScreenProps) {
         <ClipTable
           files={files}
           runInProgress={runInProgress}
-          onRemove={(id) => setFiles(removeClip(id))}
+          onRemove={removeOne}
           onShowError={setErrorClipId}
         />
       )}
