@@ -127,17 +127,17 @@ async function timedClick(page, locator, condition, arg) {
 async function firstRender(server, count) {
   const browser = await openPage(server, clipRecords(count, "queued"), { navigate: false });
   const { page } = browser;
-  const { took, cpu } = await traced(page, async () => {
+  const { screenful, took, cpu } = await traced(page, async () => {
     await page.goto(server.url);
-    const took = await page.evaluate(
-      (n) => window.__paintedWhen(() => document.querySelectorAll(".queue-rows > .queue-row").length === n),
-      count,
-    );
-    return { took };
+    const [screenful, took] = await page.evaluate((n) => {
+      const rows = () => document.querySelectorAll(".queue-rows > .queue-row").length;
+      return Promise.all([window.__paintedWhen(() => rows() >= Math.min(n, 12)), window.__paintedWhen(() => rows() === n)]);
+    }, count);
+    return { screenful, took };
   });
   const longest = await longestTaskSince(page, 0);
   await browser.close();
-  return { took, cpu, longest };
+  return { screenful, took, cpu, longest };
 }
 
 async function removeOne(server) {
@@ -162,12 +162,19 @@ async function reviewList(server) {
   const { page } = browser;
   await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
   await page.waitForTimeout(500);
-  const result = await timedClick(
+  // A screenful of entries, then all of them.
+  const screenful = await timedClick(
     page,
     page.locator(".sidebar").getByRole("button", { name: /^Review/ }),
-    (n) => document.querySelectorAll(".review-list > .review-list-item").length === n,
+    () => document.querySelectorAll(".review-list > .review-list-item").length >= 12,
+  );
+  const all = await page.evaluate(
+    (n) => window.__paintedWhen(() => document.querySelectorAll(".review-list > .review-list-item").length === n),
     CLIPS,
   );
+  const result = { screenful: screenful.took, took: all - (await page.evaluate(() => window.__lastInput)) };
+  result.cpu = screenful.cpu;
+  result.longest = await longestTaskSince(page, await page.evaluate(() => window.__lastInput - 1));
   await browser.close();
   return result;
 }
@@ -207,15 +214,15 @@ async function startRun(server) {
   );
   // Each clip of the run writes the queue twice: the page's work for five clips, per clip.
   const since = await page.evaluate(() => performance.now());
-  const { cpu } = await traced(page, async () => {
-    await page.waitForFunction(
-      (n) => document.querySelector(".screen-header .btn-primary")?.textContent === `Analyzing 6 of ${n}`,
-      CLIPS,
-      { timeout: 120_000 },
-    );
-    return {};
+  const position = () => Number(/Analyzing (\d+)/.exec(document.querySelector(".screen-header .btn-primary").textContent)?.[1]);
+  const { cpu, from, to } = await traced(page, async () => {
+    const from = await page.evaluate(position);
+    await page.waitForFunction(([p, f]) => new Function(`return (${p})();`)() >= f + 5, [position.toString(), from], {
+      timeout: 120_000,
+    });
+    return { from, to: await page.evaluate(position) };
   });
-  result.cpuPerRunClip = cpu / 5;
+  result.cpuPerRunClip = cpu / (to - from);
   result.runLongest = await longestTaskSince(page, since);
   await browser.close();
   return result;

@@ -11,7 +11,7 @@ import { VIDEO_EXTENSIONS, clipsFromPaths } from "./clipPaths";
 import { countText } from "./clipText";
 import { DropZone } from "./DropZone";
 import { QueueFooter } from "./QueueFooter";
-import { useRunInProgress } from "./runState";
+import { isRunInProgress, useRunInProgress } from "./runState";
 
 export interface QueueScreenProps {
   files: ClipRecord[];
@@ -119,7 +119,12 @@ export function QueueScreen(props: QueueScreenProps) {
   const doneCount = files.filter((clip) => clip.status === "done").length;
   const errorClip = errorClipId === null ? undefined : files.find((clip) => clip.id === errorClipId);
 
-  const removeOne = useCallback((id: string) => setFiles(removeClip(id)), [setFiles]);
+  const removeOne = useCallback(
+    (id: string) => {
+      if (!isRunInProgress()) setFiles(removeClip(id));
+    },
+    [setFiles],
+  );
 
   const start = () => {
     void runAnalysis({ queue: files, settings, apiKeys, vocabulary, setFiles });

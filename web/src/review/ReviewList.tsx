@@ -1,4 +1,4 @@
-import { memo, useCallback, useRef } from "react";
+import { memo, useCallback, useDeferredValue, useRef } from "react";
 import type { ClipRecord } from "../storage";
 import { Thumbnail, defaultThumbnailTime } from "../thumbnail";
 
@@ -41,6 +41,8 @@ const ReviewListItem = memo(function ReviewListItem({
   );
 });
 
+const FIRST_DRAWN_ENTRIES = 30;
+
 export function ReviewList({
   clips,
   currentId,
@@ -54,9 +56,11 @@ export function ReviewList({
   const latestSelect = useRef(onSelect);
   latestSelect.current = onSelect;
   const select = useCallback((id: string) => latestSelect.current(id), []);
+  // As in the queue: the first screenful at once, the rest and later changes in the background.
+  const shown = useDeferredValue(clips, clips.slice(0, FIRST_DRAWN_ENTRIES));
   return (
     <div className="review-list" role="list" aria-label="Analyzed clips">
-      {clips.map((clip) => (
+      {shown.map((clip) => (
         <ReviewListItem key={clip.id} clip={clip} current={clip.id === currentId} onSelect={select} />
       ))}
     </div>
