@@ -101,6 +101,14 @@ async function traced(page, action) {
   return { ...result, cpu };
 }
 
+/** The queue screen with every row drawn and the first thumbnails in. */
+async function openFullQueue(server, status) {
+  const browser = await openPage(server, clipRecords(CLIPS, status));
+  await browser.page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
+  await browser.page.waitForTimeout(500);
+  return browser;
+}
+
 const longestTaskSince = (page, since) =>
   page.evaluate((t) => Math.max(0, ...window.__longTasks.filter(([start]) => start >= t).map(([, d]) => d)), since);
 
@@ -141,10 +149,8 @@ async function firstRender(server, count) {
 }
 
 async function removeOne(server) {
-  const browser = await openPage(server, clipRecords(CLIPS, "queued"));
+  const browser = await openFullQueue(server, "queued");
   const { page } = browser;
-  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
-  await page.waitForTimeout(500);
   const row = page.locator(".queue-rows > .queue-row").nth(3);
   const name = await row.locator(".queue-clip-name").textContent();
   const result = await timedClick(
@@ -158,10 +164,8 @@ async function removeOne(server) {
 }
 
 async function reviewList(server) {
-  const browser = await openPage(server, clipRecords(CLIPS, "done"));
+  const browser = await openFullQueue(server, "done");
   const { page } = browser;
-  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
-  await page.waitForTimeout(500);
   // A screenful of entries, then all of them.
   const screenful = await timedClick(
     page,
@@ -203,10 +207,8 @@ async function typeInReview(server) {
 }
 
 async function startRun(server) {
-  const browser = await openPage(server, clipRecords(CLIPS, "queued"));
+  const browser = await openFullQueue(server, "queued");
   const { page } = browser;
-  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
-  await page.waitForTimeout(500);
   const result = await timedClick(
     page,
     page.getByRole("button", { name: "Start analysis" }),
@@ -214,12 +216,15 @@ async function startRun(server) {
   );
   // Each clip of the run writes the queue twice: the page's work for five clips, per clip.
   const since = await page.evaluate(() => performance.now());
+  // The run button reads "Analyzing k of n".
   const position = () => Number(/Analyzing (\d+)/.exec(document.querySelector(".screen-header .btn-primary").textContent)?.[1]);
   const { cpu, from, to } = await traced(page, async () => {
     const from = await page.evaluate(position);
-    await page.waitForFunction(([p, f]) => new Function(`return (${p})();`)() >= f + 5, [position.toString(), from], {
-      timeout: 120_000,
-    });
+    await page.waitForFunction(
+      (f) => Number(/Analyzing (\d+)/.exec(document.querySelector(".screen-header .btn-primary").textContent)?.[1]) >= f + 5,
+      from,
+      { timeout: 120_000 },
+    );
     return { from, to: await page.evaluate(position) };
   });
   result.cpuPerRunClip = cpu / (to - from);
@@ -229,10 +234,8 @@ async function startRun(server) {
 }
 
 async function scrollThrough(server) {
-  const browser = await openPage(server, clipRecords(CLIPS, "queued"));
+  const browser = await openFullQueue(server, "queued");
   const { page } = browser;
-  await page.locator(".queue-rows > .queue-row").nth(CLIPS - 1).waitFor();
-  await page.waitForTimeout(500);
   const since = await page.evaluate(() => performance.now());
   const { frames, cpu } = await traced(page, async () => ({ frames: await flick(page) }));
   // The thumbnails of the rows passed on the way, asked for or not.

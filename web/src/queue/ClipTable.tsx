@@ -103,7 +103,7 @@ export interface ClipTableProps {
 }
 
 /** Rows drawn before the rest: more than a window shows, so the first frame looks complete. */
-export const FIRST_DRAWN_ROWS = 40;
+const FIRST_DRAWN_ROWS = 40;
 
 export function ClipTable({ files, runInProgress, onRemove, onShowError }: ClipTableProps) {
   // The rows beyond the first screenful, and every later change of the list, render in the background in slices,
