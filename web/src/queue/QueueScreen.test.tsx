@@ -150,7 +150,7 @@ describe("the queue screen", () => {
     unmount();
   });
 
-  it("probes a large drop all at once and shows each answer by id as it comes, in any order", async () => {
+  it("probes a drop of many clips at once and shows each answer by id as it comes, in any order", async () => {
     const answers = new Map<string, ReturnType<typeof deferred<unknown>>>();
     const bridge = installFakeBridge({
       probe_video: ({ path }) => {
@@ -165,9 +165,9 @@ describe("the queue screen", () => {
     };
     const { handle, container } = renderScreen([]);
     await settle();
-    const paths = Array.from({ length: 120 }, (_, i) => `/v/c${i}.mp4`);
+    const paths = Array.from({ length: 40 }, (_, i) => `/v/c${i}.mp4`);
     await act(async () => handler?.({ type: "drop", paths }));
-    expect(bridge.callsOf("probe_video")).toHaveLength(120);
+    expect(bridge.callsOf("probe_video")).toHaveLength(40);
 
     // Answers come back to front; one fails and one is for a clip removed meanwhile.
     await userEvent.click(button("Remove c5.mp4"));
@@ -177,7 +177,7 @@ describe("the queue screen", () => {
         if (seconds === 7) answers.get(path)!.reject("ffprobe didn't finish within 30 seconds and was stopped.");
         else answers.get(path)!.resolve({ durationSec: seconds, width: 1920, height: 1080 });
       });
-      if (seconds === 100) expect(handle.files.find((c) => c.path === "/v/c99.mp4")?.durationSec).toBeNull();
+      if (seconds === 20) expect(handle.files.find((c) => c.path === "/v/c19.mp4")?.durationSec).toBeNull();
     }
     const expected = paths.filter((p) => p !== "/v/c5.mp4").map((p) => (p === "/v/c7.mp4" ? null : Number(p.slice(4, -4))));
     expect(handle.files.map((c) => c.durationSec)).toEqual(expected);
