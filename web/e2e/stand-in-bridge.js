@@ -2,6 +2,7 @@
 (function () {
   var script = window.__E2E_SCRIPT__ || {};
   var record = { calls: [], violations: [], dragHandlers: [] };
+  var counts = {};
   window.__E2E__ = record;
 
   document.addEventListener("securitypolicyviolation", function (event) {
@@ -15,12 +16,14 @@
     function settle() {
       return "error" in entry ? Promise.reject(entry.error) : Promise.resolve(entry.reply === undefined ? null : entry.reply);
     }
-    if (!entry.delayMs) return settle();
+    // A spread answers a burst of calls one after another, as a host working through them does.
+    var delay = (entry.delayMs || 0) + (entry.spreadMs || 0) * (counts[name] = (counts[name] || 0) + 1);
+    if (!delay) return settle();
     // A delay keeps a command pending long enough to see the page while it waits.
     return new Promise(function (resolve) {
       setTimeout(function () {
         resolve(settle());
-      }, entry.delayMs);
+      }, delay);
     });
   }
 

@@ -1,3 +1,4 @@
+import { memo, useDeferredValue } from "react";
 import type { ClipRecord } from "../storage";
 import { Thumbnail, defaultThumbnailTime } from "../thumbnail";
 import { folderText, formatDuration, formatResolution, statusLabel } from "./clipText";
@@ -38,7 +39,12 @@ function StatusCell({ clip, onShowError }: { clip: ClipRecord; onShowError: (id:
   }
 }
 
-function QueueRow(props: {
+// Rows out of sight skip layout and painting until scrolled to, and a change inside a row (a thumbnail arriving)
+// lays out that row alone: a thousand clips lay out as fast as a screenful. Rows have a fixed height.
+const ROW_STYLE = { contentVisibility: "auto", contain: "strict" } as const;
+
+// With a thousand clips, a change to one record re-renders only its own row.
+const QueueRow = memo(function QueueRow(props: {
   clip: ClipRecord;
   runInProgress: boolean;
   onRemove: (id: string) => void;
@@ -48,7 +54,7 @@ function QueueRow(props: {
   const hasTitle = clip.title !== undefined && clip.title !== "";
   const sub = clip.status === "done" && hasTitle ? clip.title : folderText(clip.path);
   return (
-    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row">
+    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row" style={ROW_STYLE}>
       <div className="queue-clip" role="cell">
         <Thumbnail
           className="queue-thumb"
@@ -87,7 +93,7 @@ function QueueRow(props: {
       </div>
     </div>
   );
-}
+});
 
 export interface ClipTableProps {
   files: readonly ClipRecord[];
@@ -96,7 +102,16 @@ export interface ClipTableProps {
   onShowError: (id: string) => void;
 }
 
+/** Rows drawn before the rest: more than a window shows, so the first frame looks complete. */
+const FIRST_DRAWN_ROWS = 40;
+
 export function ClipTable({ files, runInProgress, onRemove, onShowError }: ClipTableProps) {
+  // The rows beyond the first screenful, and every later change of the list, render in the background in slices,
+  // so a thousand clips never hold up a click or a frame.
+  const rows = useDeferredValue(files, files.slice(0, FIRST_DRAWN_ROWS));
+  // Every row's remove button follows the run's start and end in the same background pass; the screen itself
+  // refuses a removal during a run, so a button still shown enabled for that moment does nothing.
+  const rowsLocked = useDeferredValue(runInProgress);
   return (
     <div className="queue-table" role="table" aria-label="Clips">
       <div className="queue-row queue-row-head" role="row">
@@ -107,11 +122,11 @@ export function ClipTable({ files, runInProgress, onRemove, onShowError }: ClipT
         <div role="columnheader" aria-label="Actions" />
       </div>
       <div className="queue-rows" role="rowgroup">
-        {files.map((clip) => (
+        {rows.map((clip) => (
           <QueueRow
             key={clip.id}
             clip={clip}
-            runInProgress={runInProgress}
+            runInProgress={rowsLocked}
             onRemove={onRemove}
             onShowError={onShowError}
           />

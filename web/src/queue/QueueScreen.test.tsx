@@ -150,6 +150,41 @@ describe("the queue screen", () => {
     unmount();
   });
 
+  it("probes a drop of many clips at once and shows each answer by id as it comes, in any order", async () => {
+    const answers = new Map<string, ReturnType<typeof deferred<unknown>>>();
+    const bridge = installFakeBridge({
+      probe_video: ({ path }) => {
+        answers.set(String(path), deferred<unknown>());
+        return answers.get(String(path))!.promise;
+      },
+    });
+    let handler: ((event: DragDropEvent) => void) | null = null;
+    bridge.onDragDrop = async (h: (event: DragDropEvent) => void) => {
+      handler = h;
+      return () => {};
+    };
+    const { handle, container } = renderScreen([]);
+    await settle();
+    const paths = Array.from({ length: 40 }, (_, i) => `/v/c${i}.mp4`);
+    await act(async () => handler?.({ type: "drop", paths }));
+    expect(bridge.callsOf("probe_video")).toHaveLength(40);
+
+    // Answers come back to front; one fails and one is for a clip removed meanwhile.
+    await userEvent.click(button("Remove c5.mp4"));
+    for (const path of [...paths].reverse()) {
+      const seconds = Number(/c(\d+)/.exec(path)![1]);
+      await act(async () => {
+        if (seconds === 7) answers.get(path)!.reject("ffprobe didn't finish within 30 seconds and was stopped.");
+        else answers.get(path)!.resolve({ durationSec: seconds, width: 1920, height: 1080 });
+      });
+      if (seconds === 20) expect(handle.files.find((c) => c.path === "/v/c19.mp4")?.durationSec).toBeNull();
+    }
+    const expected = paths.filter((p) => p !== "/v/c5.mp4").map((p) => (p === "/v/c7.mp4" ? null : Number(p.slice(4, -4))));
+    expect(handle.files.map((c) => c.durationSec)).toEqual(expected);
+    const durations = [...container.querySelectorAll(".queue-rows .queue-row")].map((row) => row.children[1].textContent);
+    expect(durations.slice(0, 8)).toEqual(["0:00", "0:01", "0:02", "0:03", "0:04", "0:06", "—", "0:08"]);
+  });
+
   it("takes the shell's drop events while shown and lets go of them when it goes", async () => {
     const bridge = installFakeBridge({ probe_video: () => ({ durationSec: 3, width: null, height: null }) });
     let handler: ((event: DragDropEvent) => void) | null = null;

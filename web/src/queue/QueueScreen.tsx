@@ -11,7 +11,7 @@ import { VIDEO_EXTENSIONS, clipsFromPaths } from "./clipPaths";
 import { countText } from "./clipText";
 import { DropZone } from "./DropZone";
 import { QueueFooter } from "./QueueFooter";
-import { useRunInProgress } from "./runState";
+import { isRunInProgress, useRunInProgress } from "./runState";
 
 export interface QueueScreenProps {
   files: ClipRecord[];
@@ -121,6 +121,13 @@ export function QueueScreen(props: QueueScreenProps) {
   const doneCount = files.filter((clip) => clip.status === "done").length;
   const errorClip = errorClipId === null ? undefined : files.find((clip) => clip.id === errorClipId);
 
+  const removeOne = useCallback(
+    (id: string) => {
+      if (!isRunInProgress()) setFiles(removeClip(id));
+    },
+    [setFiles],
+  );
+
   const start = () => {
     void runAnalysis({ queue: files, settings, apiKeys: readApiKeys?.() ?? apiKeys, vocabulary, setFiles });
   };
@@ -183,7 +190,7 @@ export function QueueScreen(props: QueueScreenProps) {
         <ClipTable
           files={files}
           runInProgress={runInProgress}
-          onRemove={(id) => setFiles(removeClip(id))}
+          onRemove={removeOne}
           onShowError={setErrorClipId}
         />
       )}

@@ -3,6 +3,8 @@ export {
   THUMBNAIL_CACHE_LIMIT,
   createThumbnailLoader,
   defaultThumbnailTime,
+  isStoppedForTime,
   loadThumbnail,
+  thumbnailCallsAtOnce,
   thumbnailKey,
 } from "./thumbnailCache";

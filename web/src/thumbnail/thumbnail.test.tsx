@@ -2,7 +2,7 @@ import { act, render } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { deferred, installFakeBridge } from "../testing/fakeBridge";
 import { Thumbnail } from "./Thumbnail";
-import { createThumbnailLoader, defaultThumbnailTime, thumbnailKey } from "./thumbnailCache";
+import { createThumbnailLoader, defaultThumbnailTime, thumbnailCallsAtOnce, thumbnailKey } from "./thumbnailCache";
 
 describe("thumbnail keys and times", () => {
   it.each([
@@ -35,7 +35,7 @@ describe("the thumbnail cache", () => {
       asked.push([path, atSec, width]);
       if (fail) throw "ffmpeg produced no thumbnail for this file.";
       return `data:image/jpeg;base64,${path}`;
-    }, limit);
+    }, { limit, callsAtOnce: Infinity });
     return { asked, load };
   }
 
@@ -73,6 +73,95 @@ describe("the thumbnail cache", () => {
   it("answers none when the page runs outside the shell", async () => {
     const { load } = { load: createThumbnailLoader(() => Promise.reject("no shell")) };
     expect(await load("/v/a.mp4", 1, 128)).toBeNull();
+  });
+});
+
+describe("pacing the host calls", () => {
+  /** A loader whose host calls stay pending until the test answers them, in the order asked. */
+  function heldLoader(callsAtOnce: number) {
+    const pending: Array<{ path: string; answer: ReturnType<typeof deferred<string>> }> = [];
+    const load = createThumbnailLoader(
+      (path) => {
+        const answer = deferred<string>();
+        pending.push({ path, answer });
+        return answer.promise;
+      },
+      { callsAtOnce },
+    );
+    const started = () => pending.map((call) => call.path);
+    return { load, pending, started };
+  }
+
+  it("starts a few calls at once and the next waiting ask, in asked order, as each one ends", async () => {
+    const { load, pending, started } = heldLoader(2);
+    const answers = ["a", "b", "c", "d"].map((name) => load(`/v/${name}.mp4`, 1, 128));
+    expect(started()).toEqual(["/v/a.mp4", "/v/b.mp4"]);
+    await act(async () => pending[1].answer.resolve("data:b"));
+    expect(started()).toEqual(["/v/a.mp4", "/v/b.mp4", "/v/c.mp4"]);
+    await act(async () => pending[0].answer.reject("ffmpeg produced no thumbnail for this file."));
+    expect(started()).toEqual(["/v/a.mp4", "/v/b.mp4", "/v/c.mp4", "/v/d.mp4"]);
+    expect(await answers[1]).toBe("data:b");
+    expect(await answers[0]).toBeNull();
+  });
+
+  it("withdraws an ask whose views have all gone before its turn, and asks afresh later", async () => {
+    const { load, pending, started } = heldLoader(1);
+    load("/v/busy.mp4", 1, 128);
+    const scrolledPast = new AbortController();
+    load("/v/past.mp4", 1, 128, scrolledPast.signal);
+    const firstView = new AbortController();
+    const secondView = new AbortController();
+    load("/v/shared.mp4", 1, 128, firstView.signal);
+    load("/v/shared.mp4", 1, 128, secondView.signal);
+    scrolledPast.abort();
+    firstView.abort();
+    await act(async () => pending[0].answer.resolve("data:busy"));
+    expect(started()).toEqual(["/v/busy.mp4", "/v/shared.mp4"]);
+    // A call already under way runs on, and its answer is kept for the next view.
+    secondView.abort();
+    await act(async () => pending[1].answer.resolve("data:shared"));
+    expect(await load("/v/shared.mp4", 1, 128)).toBe("data:shared");
+    load("/v/past.mp4", 1, 128);
+    expect(started()).toEqual(["/v/busy.mp4", "/v/shared.mp4", "/v/past.mp4"]);
+  });
+
+  it("an ask without a signal is never withdrawn", async () => {
+    const { load, pending, started } = heldLoader(1);
+    load("/v/busy.mp4", 1, 128);
+    const view = new AbortController();
+    load("/v/kept.mp4", 1, 128);
+    load("/v/kept.mp4", 1, 128, view.signal);
+    view.abort();
+    await act(async () => pending[0].answer.resolve("data:busy"));
+    expect(started()).toEqual(["/v/busy.mp4", "/v/kept.mp4"]);
+  });
+
+  it.each([
+    ["ffmpeg didn't finish within 60 seconds and was stopped.", false],
+    [new Error("ffmpeg didn't finish within 60 seconds and was stopped."), false],
+    ["ffprobe didn't finish within 30 seconds and was stopped.", false],
+    ["ffmpeg produced no thumbnail for this file.", true],
+    ["Couldn't run ffmpeg (is it installed and on your PATH?): not found", true],
+    ["Not a readable video file: /v/a.mp4", true],
+  ])("after the failure %j the frame is kept as none: %s", async (failure, kept) => {
+    let calls = 0;
+    const load = createThumbnailLoader(async () => {
+      calls += 1;
+      if (calls === 1) throw failure;
+      return "data:later";
+    });
+    expect(await load("/v/a.mp4", 2, 128)).toBeNull();
+    expect(await load("/v/a.mp4", 2, 128)).toBe(kept ? null : "data:later");
+    expect(calls).toBe(kept ? 1 : 2);
+  });
+
+  it.each([
+    [undefined, 2],
+    [1, 2],
+    [8, 4],
+    [24, 8],
+  ])("with %s cores, %s calls at once", (cores, calls) => {
+    expect(thumbnailCallsAtOnce(cores)).toBe(calls);
   });
 });
 
