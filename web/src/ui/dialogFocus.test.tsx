@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it } from "vitest";
@@ -95,6 +95,14 @@ describe("dialog focus", () => {
     expect(visited).toEqual(["Close", "Filter", "Clear log", "Close", "Filter"]);
     await userEvent.tab({ shift: true });
     await userEvent.tab({ shift: true });
+    expect(screen.getByRole("button", { name: "Clear log" })).toHaveFocus();
+  });
+
+  it("takes Shift+Tab as WebKitGTK reports it, with no key name but the Tab key's code", async () => {
+    render(<Page />);
+    await openUsage();
+    screen.getByRole("button", { name: "Close" }).focus();
+    fireEvent.keyDown(window, { key: "Unidentified", code: "Tab", shiftKey: true });
     expect(screen.getByRole("button", { name: "Clear log" })).toHaveFocus();
   });
 

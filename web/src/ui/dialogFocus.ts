@@ -46,7 +46,9 @@ export function useDialogFocus(boxRef: RefObject<HTMLElement | null>, initialRef
     if (!box.contains(document.activeElement)) (initialRef?.current ?? box).focus();
 
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || event.defaultPrevented || !isFrontDialog(box)) return;
+      // WebKitGTK names Shift+Tab "Unidentified"; its code is still Tab.
+      const tab = event.key === "Tab" || event.code === "Tab";
+      if (!tab || event.defaultPrevented || !isFrontDialog(box)) return;
       const controls = focusableIn(box);
       const focused = controls.indexOf(document.activeElement as HTMLElement);
       const next = nextFocusIndex(controls.length, focused, event.shiftKey);
