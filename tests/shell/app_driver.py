@@ -272,7 +272,7 @@ def start_tour(driver, clip_path):
     driver.script("""
         const items = window.__SCREEN_TOUR__.storage(arguments[0]);
         for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
-        location.reload();""", clip_path)
+        setTimeout(() => location.reload(), 0);  // after this script has answered""", clip_path)
     wait_until(lambda: driver.script("return document.readyState === 'complete' && "
                                      "document.querySelector('.queue-screen') !== null"),
                30, "the Queue screen did not come up on the stored queue")

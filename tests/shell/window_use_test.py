@@ -32,6 +32,8 @@ return { left: box.left, right: box.right, top: box.top, bottom: box.bottom, wid
 # What the focused element is and whether it shows the keyboard's focus: the accent ring, on the element or on
 # the chip around the add-keyword input, or the accent border of a text field.
 FOCUSED = """
+// Fields fade their border in; the end of the fade is what the user sees (the test display may not run it).
+document.getAnimations().forEach((animation) => animation.finish());
 const element = document.activeElement;
 const ring = (node) => node !== null && getComputedStyle(node).boxShadow.includes('rgba(242, 169, 59, 0.7)');
 const textField = element.matches('input:not([type=checkbox]):not([type=radio]), textarea, select');
@@ -80,15 +82,6 @@ class WindowCase(unittest.TestCase):
 
     def focused(self):
         return self.driver.script(FOCUSED)
-
-    def focused_showing(self):
-        """The focused element once its focus has had time to show (fields fade their border in)."""
-        deadline = time.monotonic() + 1
-        while True:
-            focused = self.focused()
-            if focused["shows"] or time.monotonic() > deadline:
-                return focused
-            time.sleep(0.05)
 
 
 @unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")
@@ -148,7 +141,7 @@ class KeyboardTest(WindowCase):
         self.press("shift+Tab", "Tab")
         seen = []
         for _ in range(40):
-            focused = self.focused_showing()
+            focused = self.focused()
             seen.append(focused["name"])
             self.assertTrue(focused["shows"], f"no visible focus on {focused}")
             self.press("Tab")
@@ -173,7 +166,7 @@ class KeyboardTest(WindowCase):
                     self.assertEqual(self.focused()["name"], first)
                 for step, key in enumerate(["Tab"] * 20 + ["shift+Tab"] * 20):
                     self.press(key)
-                    focused = self.focused_showing()
+                    focused = self.focused()
                     self.assertTrue(focused["inFrontDialog"], f"{key} {step} left the dialog for {focused}")
                     self.assertTrue(focused["shows"], f"no visible focus after {key} {step} on {focused}")
                 self.press("Escape")
