@@ -11,6 +11,7 @@ import base64
 import os
 import shutil
 import sys
+import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
 from app_driver import (WINDOW_SIZES, Desktop, Session, WebDriver, app_window, make_clip, open_stop, resize_window,
@@ -34,6 +35,7 @@ def main():
         window = app_window(desktop)
         for size in WINDOW_SIZES:
             resize_window(desktop, driver, window, size)
+            time.sleep(1)  # the view repaints whole after a resize; the first picture must not catch it halfway
             for stop in driver.script("return window.__SCREEN_TOUR__.stops;"):
                 open_stop(driver, stop)
                 picture = driver.request("GET", f"/session/{driver.session}/screenshot")
