@@ -273,9 +273,13 @@ def start_tour(driver, clip_path):
         const items = window.__SCREEN_TOUR__.storage(arguments[0]);
         for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
         setTimeout(() => location.reload(), 0);  // after this script has answered""", clip_path)
-    wait_until(lambda: driver.script("return document.readyState === 'complete' && "
-                                     "document.querySelector('.queue-screen') !== null"),
-               30, "the Queue screen did not come up on the stored queue")
+    def queue_shown():
+        try:
+            return driver.script("return document.readyState === 'complete' && "
+                                 "document.querySelector('.queue-screen') !== null")
+        except AssertionError:
+            return False  # asked while the old page was going
+    wait_until(queue_shown, 30, "the Queue screen did not come up on the stored queue")
     driver.script(tour)
     return tour
 
@@ -303,6 +307,11 @@ def app_window(desktop):
 
 def web_processes(session):
     """Process ids of the web content processes below the session's WebKitWebDriver."""
+    return processes_below_driver(session, b"WebKitWebProcess")
+
+
+def processes_below_driver(session, program):
+    """Process ids of the programs whose path ends in program, started below the session's WebKitWebDriver."""
     driver = next(p for p in session.processes if os.path.basename(p.args[0]) == "WebKitWebDriver")
     parents = {}
     for entry in os.listdir("/proc"):
@@ -323,9 +332,9 @@ def web_processes(session):
     for pid in parents:
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                program = cmdline.read().split(b"\0")[0]
+                path = cmdline.read().split(b"\0")[0]
         except OSError:
             continue
-        if program.endswith(b"WebKitWebProcess") and below_driver(pid):
+        if path.endswith(program) and below_driver(pid):
             found.append(pid)
     return found

@@ -16,7 +16,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
 from app_driver import (BRIDGE_CALL, WINDOW_SIZES, Desktop, Session, WebDriver, app_window, make_clip, open_stop,
-                        resize_window, start_tour, wait_until, web_processes)
+                        processes_below_driver, resize_window, start_tour, wait_until, web_processes)
 
 EXECUTABLE = None
 
@@ -73,8 +73,10 @@ class WindowCase(unittest.TestCase):
         try:
             cls.driver.stop()
         except AssertionError:
-            pass  # the app may already be gone
+            pass  # WebDriver drops its session when the page crashes, and leaves the app running
         finally:
+            for pid in processes_below_driver(cls.session, b"/" + os.path.basename(EXECUTABLE).encode()):
+                os.kill(pid, signal.SIGTERM)
             cls.session.close()
 
     def press(self, *keys):
@@ -209,6 +211,14 @@ class CrashCase(WindowCase):
         wait_until(lambda: [pid for pid in web_processes(self.session) if pid not in killed], 30,
                    "no new web process after the page's died", interval=0.2)
 
+    def closed_within(self, window, seconds):
+        deadline = time.monotonic() + seconds
+        while window in self.desktop.visible_windows():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.2)
+        return True
+
     def tool_runs(self):
         try:
             with open(self.tool_log) as log:
@@ -248,7 +258,11 @@ class PageCrashTest(CrashCase):
         chooser = self.desktop.new_window(known)
         self.desktop.press(chooser, "ctrl+l")
         self.desktop.type_text(chooser, added)
-        self.desktop.press(chooser, "Return")
+        # The location field's completion may take the first Enter, as it does when a user types.
+        for _ in range(3):
+            self.desktop.press(chooser, "Return")
+            if self.closed_within(chooser, 3):
+                break
         self.desktop.wait_closed(chooser)
         self.wait_for_tool_run("ffprobe", added, runs_before)
 
