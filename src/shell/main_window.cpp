@@ -148,6 +148,7 @@ core::Outcome<bool> create_main_window(ShellState& state) {
   gtk_widget_set_size_request(GTK_WIDGET(view), config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   if (config.file_drop) install_file_drop(state);
+  install_crash_recovery(state);
 
   webkit_web_view_load_uri(view, app_page_prefix().c_str());
   if (config.visible) gtk_widget_show_all(window);

@@ -127,6 +127,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
                            gpointer data) {
   auto& state = *static_cast<ShellState*>(data);
   auto call = std::make_shared<PendingCall>(reply, jsc_value_get_context(value));
+  state.waiting_calls.add(call);
   if (!sent_by_app_page(state)) {
     call->fail("Calls are accepted from the app's own page only.");
     return TRUE;

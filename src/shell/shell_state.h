@@ -13,6 +13,8 @@
 #include "shell/application.h"
 #include "shell/dropped_files.h"
 #include "shell/file_writes.h"
+#include "shell/page_recovery.h"
+#include "shell/waiting_calls.h"
 
 namespace quorvella::shell {
 
@@ -46,6 +48,8 @@ struct ShellState {
   WebKitWebView* view = nullptr;
   WritePermit write_permit;
   DragState drag;
+  WaitingCalls waiting_calls;
+  PageRecovery recovery;
   int exit_status = 0;
 };
 
@@ -63,6 +67,9 @@ void install_page_channel(ShellState& state, WebKitUserContentManager* content_m
 
 // Reports outside drags of files to the page instead of letting the view navigate.
 void install_file_drop(ShellState& state);
+
+// Answers the calls of a page whose web process died and loads the page again, up to a point.
+void install_crash_recovery(ShellState& state);
 
 // Hands a drag event to the page's bridge.
 void send_drag_event(ShellState& state, const std::string& event_json);

@@ -249,3 +249,92 @@ class Desktop:
     def type_text(self, window, text):
         self.run("windowfocus", "--sync", window)
         self.run("type", "--delay", 20, text)
+
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+WINDOW_SIZES = [(960, 640), (1200, 780), (1920, 1080)]
+
+
+def make_clip(path, seconds=6):
+    """A short test-card clip made by ffmpeg."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    f"testsrc=duration={seconds}:size=640x360:rate=25", "-pix_fmt", "yuv420p", path],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def start_tour(driver, clip_path):
+    """Stores the screen tour's queue, usage and history around clip_path and reloads the page on it.
+
+    The tour (web/e2e/screen-tour.js) then opens each screen and dialog by name: open_stop(driver, name)."""
+    with open(os.path.join(REPO, "web", "e2e", "screen-tour.js")) as source:
+        tour = source.read()
+    driver.script(tour)
+    driver.script("""
+        const items = window.__SCREEN_TOUR__.storage(arguments[0]);
+        for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+        setTimeout(() => location.reload(), 0);  // after this script has answered""", clip_path)
+    def queue_shown():
+        try:
+            return driver.script("return document.readyState === 'complete' && "
+                                 "document.querySelector('.queue-screen') !== null")
+        except AssertionError:
+            return False  # asked while the old page was going
+    wait_until(queue_shown, 30, "the Queue screen did not come up on the stored queue")
+    driver.script(tour)
+    return tour
+
+
+def open_stop(driver, name):
+    driver.async_script("""
+        const done = arguments[arguments.length - 1];
+        window.__SCREEN_TOUR__.open(arguments[0]).then(() => done(null), (error) => done(String(error)));""",
+                        name)
+
+
+def resize_window(desktop, driver, window, size):
+    """Sizes the app's window and waits until the page is laid out at that size."""
+    desktop.run("windowsize", window, *size)
+    wait_until(lambda: driver.script(f"return innerWidth === {size[0]} && innerHeight === {size[1]};"), 10,
+               lambda: f"the page did not reach {size}: {driver.script('return [innerWidth, innerHeight];')}")
+    time.sleep(0.3)
+
+
+def app_window(desktop):
+    windows = desktop.visible_windows("^Quorvella$")
+    assert len(windows) == 1, f"expected one window named Quorvella, found {windows}"
+    return windows.pop()
+
+
+def web_processes(session):
+    """Process ids of the web content processes below the session's WebKitWebDriver."""
+    return processes_below_driver(session, b"WebKitWebProcess")
+
+
+def processes_below_driver(session, program):
+    """Process ids of the programs whose path ends in program, started below the session's WebKitWebDriver."""
+    driver = next(p for p in session.processes if os.path.basename(p.args[0]) == "WebKitWebDriver")
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                parents[int(entry)] = int(fields[1])
+            except OSError:
+                pass
+    def below_driver(pid):
+        while pid > 1:
+            pid = parents.get(pid, 0)
+            if pid == driver.pid:
+                return True
+        return False
+    found = []
+    for pid in parents:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                path = cmdline.read().split(b"\0")[0]
+        except OSError:
+            continue
+        if path.endswith(program) and below_driver(pid):
+            found.append(pid)
+    return found

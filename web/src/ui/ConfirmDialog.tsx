@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { useDialogFocus } from "./dialogFocus";
 
 export interface ConfirmDialogProps {
   title: string;
@@ -10,11 +11,9 @@ export interface ConfirmDialogProps {
 }
 
 export function ConfirmDialog({ title, message, confirmLabel, destructive, onConfirm, onCancel }: ConfirmDialogProps) {
+  const boxRef = useRef<HTMLDivElement>(null);
   const cancelRef = useRef<HTMLButtonElement>(null);
-
-  useEffect(() => {
-    cancelRef.current?.focus();
-  }, []);
+  useDialogFocus(boxRef, cancelRef);
 
   // Captured before the dialog underneath hears it, so Escape closes only this one.
   useEffect(() => {
@@ -31,6 +30,8 @@ export function ConfirmDialog({ title, message, confirmLabel, destructive, onCon
   return (
     <div className="dialog-overlay dialog-overlay-top">
       <div
+        ref={boxRef}
+        tabIndex={-1}
         className="dialog dialog-narrow"
         role="alertdialog"
         aria-modal="true"

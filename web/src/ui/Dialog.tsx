@@ -1,4 +1,5 @@
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
+import { useDialogFocus } from "./dialogFocus";
 
 export function DialogHeader({ id, title, onClose }: { id: string; title: string; onClose: () => void }) {
   // Escape closes the dialog wherever the focus is, also inside a text field.
@@ -26,7 +27,7 @@ export type DialogWidth = "dialog-narrow" | "dialog-medium" | "dialog-wide";
 
 /**
  * The frame every dialog but the confirm dialog stands in. `notice` stands between the body and the
- * footer; `layered` (a confirm dialog) shares the frame's backdrop.
+ * footer; `layered` (a confirm dialog) shares the frame's backdrop. The dialog holds the keyboard while open.
  */
 export function DialogFrame({
   titleId,
@@ -47,9 +48,13 @@ export function DialogFrame({
   notice?: ReactNode;
   layered?: ReactNode;
 }) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(boxRef);
   return (
     <div className="dialog-overlay">
       <div
+        ref={boxRef}
+        tabIndex={-1}
         className={width ? `dialog ${width}` : "dialog"}
         role="dialog"
         aria-modal="true"
