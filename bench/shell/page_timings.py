@@ -26,7 +26,7 @@ const marks = {
   "load event": nav.loadEventEnd,
 };
 for (const paint of performance.getEntriesByType("paint")) marks[paint.name] = paint.startTime;
-for (const mark of performance.getEntriesByType("mark")) marks[`mark: ${mark.name}`] = mark.startTime;
+for (const mark of performance.getEntriesByType("mark")) marks[`mark: ${mark.name}`] ??= mark.startTime;
 for (const entry of performance.getEntriesByType("resource")) {
   const name = entry.name.split("/").pop().replace(/-[A-Za-z0-9_-]{8}\\./, ".").split("?")[0];
   marks[`${name} requested`] = entry.startTime;
