@@ -4,6 +4,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 import { iconFont } from "./scripts/iconFont";
+import { FIRST_SCREEN_FONTS, preloadFonts } from "./scripts/preloadFonts";
 
 const supportMailbox = readFileSync(
   fileURLToPath(new URL("../config/support-mailbox.txt", import.meta.url)),
@@ -11,7 +12,11 @@ const supportMailbox = readFileSync(
 ).trim();
 
 export default defineConfig({
-  plugins: [iconFont(), react()],
+  plugins: [
+    iconFont(),
+    react(),
+    preloadFonts(FIRST_SCREEN_FONTS),
+  ],
   resolve: {
     // The workbook writer zips through this stand-in, which never starts a worker (see the file).
     alias: [{ find: /^fflate$/, replacement: fileURLToPath(new URL("./src/export/syncZip.ts", import.meta.url)) }],
