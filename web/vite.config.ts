@@ -3,6 +3,8 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { iconFont } from "./scripts/iconFont";
+import { FIRST_SCREEN_FONTS, preloadFonts } from "./scripts/preloadFonts";
 
 const supportMailbox = readFileSync(
   fileURLToPath(new URL("../config/support-mailbox.txt", import.meta.url)),
@@ -10,7 +12,11 @@ const supportMailbox = readFileSync(
 ).trim();
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [
+    iconFont(),
+    react(),
+    preloadFonts(FIRST_SCREEN_FONTS),
+  ],
   resolve: {
     // The workbook writer zips through this stand-in, which never starts a worker (see the file).
     alias: [{ find: /^fflate$/, replacement: fileURLToPath(new URL("./src/export/syncZip.ts", import.meta.url)) }],
@@ -34,5 +40,7 @@ export default defineConfig({
     setupFiles: ["./src/testSetup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // The icon tests read the Tabler stylesheet as text; other stylesheets stay empty in tests.
+    css: { include: [/tabler-icons\.css/] },
   },
 });
