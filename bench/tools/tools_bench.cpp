@@ -51,6 +51,15 @@ std::size_t resident_kib(const fs::path& status_file) {
   return 0;
 }
 
+// The host's own resident memory in KiB, from /proc/self/statm (pages).
+std::size_t host_resident_kib() {
+  std::ifstream in("/proc/self/statm");
+  std::size_t size_pages = 0;
+  std::size_t resident_pages = 0;
+  in >> size_pages >> resident_pages;
+  return resident_pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 1024;
+}
+
 double mib(std::size_t kib) { return static_cast<double>(kib) / 1024.0; }
 
 // The parent pid in /proc/<pid>/stat: the fourth field, after the name in parentheses.
@@ -84,8 +93,13 @@ ToolPeaks watch_tools(const std::atomic<bool>& stop) {
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
       const auto name = entry.path().filename().string();
       if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-      if (parent_of(entry.path() / "stat") != self) continue;
-      const auto kib = resident_kib(entry.path() / "status");
+      std::size_t kib = 0;
+      try {
+        if (parent_of(entry.path() / "stat") != self) continue;
+        kib = resident_kib(entry.path() / "status");
+      } catch (const std::exception&) {
+        continue;  // the process ended while it was being read
+      }
       ++processes;
       sum += kib;
       peaks.largest_kib = std::max(peaks.largest_kib, kib);
@@ -137,7 +151,7 @@ int main(int argc, char** argv) {
   const host::AppHandle app = context;
 
   const std::size_t threads_before = thread_count();
-  const std::size_t host_kib_before = resident_kib("/proc/self/status");
+  const std::size_t host_kib_before = host_resident_kib();
   std::atomic<bool> stop{false};
   auto watcher = std::async(std::launch::async, watch_tools, std::cref(stop));
 
@@ -176,8 +190,7 @@ int main(int argc, char** argv) {
       "%.0f threads_before %zu threads_peak %zu threads_after %zu host_rss_before_mib %.0f "
       "host_rss_after_mib %.0f\n",
       count, pictures, slots, wall, peaks.processes, mib(peaks.largest_kib), mib(peaks.sum_kib),
-      threads_before, peaks.host_threads, thread_count(), mib(host_kib_before),
-      mib(resident_kib("/proc/self/status")));
+      threads_before, peaks.host_threads, thread_count(), mib(host_kib_before), mib(host_resident_kib()));
   if (pictures != count) {
     std::fprintf(stderr, "%d calls without a picture; first: %s\n", count - pictures, first_failure.c_str());
     return 1;

@@ -42,6 +42,7 @@ struct Call {
 };
 
 // Every tool writes "<short runs> <sampling runs>" as it sees them running when it starts, then sleeps.
+// The files are made, counted and removed under a lock, so each count is of one moment.
 std::string stand_in_tool(const std::filesystem::path& running, const std::string& short_sleep,
                           const std::string& sampling_sleep) {
   const std::string folder = "'" + running.string() + "'";
@@ -52,14 +53,17 @@ std::string stand_in_tool(const std::filesystem::path& running, const std::strin
          "for a in \"$@\"; do case \"$a\" in fps=*) kind=sampling; pause=" +
          sampling_sleep +
          ";; esac; done\n"
-         "touch " +
+         "exec 9>" +
+         folder +
+         "/../lock\n"
+         "flock 9; touch " +
          folder +
          "/$kind.$$\n"
          "echo \"$(ls " +
          folder + " | grep -c '^short') $(ls " + folder + " | grep -c '^sampling')\" >> " + folder +
          "/../seen\n"
-         "sleep $pause\n"
-         "rm -f " +
+         "flock -u 9; sleep $pause\n"
+         "flock 9; rm -f " +
          folder + "/$kind.$$\n";
 }
 
@@ -147,17 +151,16 @@ TEST_F(BusyTools, BurstOfEveryToolKindStaysWithinTheBound) {
 
 // A quarter of an hour of sampling at the front of the line never stops the thumbnails behind it.
 TEST_F(BusyTools, LongSamplingsNeverHoldUpThumbnails) {
-  use_tools(2, "0.1", "3");
+  use_tools(2, "0.1", "8");
   std::vector<Call> samplings;
   for (int i = 0; i < 3; ++i) samplings.push_back(sampling());
   std::this_thread::sleep_for(200ms);
   std::vector<Call> thumbnails;
   for (int i = 0; i < 6; ++i) thumbnails.push_back(thumbnail());
-  const auto deadline = Clock::now() + 2s;
-  for (const auto& made : thumbnails) {
-    EXPECT_TRUE(made.answer.wait_until(deadline) == std::future_status::ready);
+  for (const auto& made : thumbnails) ASSERT_TRUE(made.answered_within(30s));
+  for (const auto& made : samplings) {
+    EXPECT_FALSE(made.answered_within(0ms)) << "the thumbnails waited for a sampling run to end";
   }
-  EXPECT_FALSE(samplings[0].answered_within(0ms)) << "the thumbnails did not run beside a sampling";
 
   context->tools.slots->close();  // the samplings still waiting are answered now
   expect_answered_once(thumbnails);
@@ -204,7 +207,8 @@ TEST_F(BusyTools, AnalysisIsNotHeldBehindTools) {
 
   std::vector<Call> thumbnails;
   for (int i = 0; i < 6; ++i) thumbnails.push_back(thumbnail());
-  std::this_thread::sleep_for(300ms);
+  const auto give_up = Clock::now() + 10s;
+  while (seen().size() < 2 && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
   ASSERT_EQ(seen().size(), 2u) << "the slots are not all busy";
 
   auto analysis = call("analyze_frames", {{"framePaths", {frame.string()}},
