@@ -18,6 +18,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,15 +113,6 @@ ToolPeaks watch_tools(const std::atomic<bool>& stop) {
   return peaks;
 }
 
-std::string json_text(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 struct Answer {
   bool success = false;
   std::string value;
@@ -140,8 +132,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int count = std::stoi(args[0]);
-  const std::string width = args[1];
-  const std::string at_sec = args[2];
+  const auto width = std::stoul(args[1]);
+  const double at_sec = std::stod(args[2]);
   const std::vector<std::string> clips(args.begin() + 3, args.end());
 
   auto context = std::make_shared<host::CommandContext>();
@@ -161,8 +153,8 @@ int main(int argc, char** argv) {
     auto promise = std::make_shared<std::promise<Answer>>();
     answers.push_back(promise->get_future());
     const auto& clip = clips[static_cast<std::size_t>(i) % clips.size()];
-    auto payload = core::json::parse_document("{\"path\":" + json_text(clip) + ",\"atSec\":" + at_sec +
-                                              ",\"width\":" + width + "}");
+    const nlohmann::json arguments{{"path", clip}, {"atSec", at_sec}, {"width", width}};
+    auto payload = core::json::parse_document(arguments.dump());
     host::ReplyHandle reply([promise](bool success, std::string value) {
       promise->set_value(Answer{success, std::move(value)});
     });
