@@ -15,11 +15,11 @@
 #include "lib/gio_uri_opener.h"
 #include "lib/task_runner.h"
 #include "media/path_checks.h"
+#include "net/trusted_roots.h"
 #include "shell/app_context.h"
 #include "shell/application.h"
 #include "shell/embedded_page.h"
 #include "vision/secret_service_key_store.h"
-#include "net/trusted_roots.h"
 
 #ifdef QUORVELLA_TEST_HOOKS
 #include <cstdlib>
@@ -154,7 +154,10 @@ int run_app() {
 
   auto application = std::move(builder).build(context->value());
   if (!application) return fatal("error while running the application: " + application.error());
-  return application.value().run();
+  const int status = application.value().run();
+  // Calls still waiting for a tool slot are answered now rather than starting tools for a closed window.
+  app->tools.slots->close();
+  return status;
 }
 
 }  // namespace quorvella::host

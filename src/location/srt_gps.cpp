@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -63,9 +64,40 @@ bool is_small_regular_file(const struct stat& info) {
   return S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= srt_size_limit;
 }
 
-// The file's bytes, at most the size limit even if it grows while being read. Only a regular
-// file is opened: a FIFO or a device under this name would block the read or never end.
-std::optional<std::string> read_candidate(const std::filesystem::path& candidate) {
+// Finds the first line yielding a position in bytes that arrive piece by piece; only the line being
+// read is kept. Lines end at a line feed, a carriage return before it dropped; invalid UTF-8 is replaced
+// line by line, which gives the same text as replacing it in the whole, as a line feed never belongs to
+// a sequence.
+class LineScanner {
+ public:
+  std::optional<GpsCoordinates> feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const auto feed = bytes.find('\n');
+      line_.append(bytes.substr(0, feed));
+      if (feed == std::string_view::npos) return std::nullopt;
+      bytes.remove_prefix(feed + 1);
+      std::string_view line = line_;
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      auto position = srt_line_position(core::utf8_lossy(line));
+      line_.clear();
+      if (position) return position;
+    }
+    return std::nullopt;
+  }
+
+  // The last line, which has no line feed.
+  std::optional<GpsCoordinates> finish() {
+    if (line_.empty()) return std::nullopt;
+    return srt_line_position(core::utf8_lossy(line_));
+  }
+
+ private:
+  std::string line_;
+};
+
+// The first position in the file, reading at most the size limit even if it grows meanwhile. Only a
+// regular file is opened: a FIFO or a device under this name would block the read or never end.
+std::optional<GpsCoordinates> candidate_position(const std::filesystem::path& candidate) {
   struct stat info {};
   if (::stat(candidate.c_str(), &info) != 0 || !is_small_regular_file(info)) return std::nullopt;
   // Non-blocking, so that a file swapped for a FIFO after the look-up can't stall the open.
@@ -73,23 +105,22 @@ std::optional<std::string> read_candidate(const std::filesystem::path& candidate
   if (file.get() < 0) return std::nullopt;
   if (::fstat(file.get(), &info) != 0 || !is_small_regular_file(info)) return std::nullopt;
 
-  // Room for what the file holds now; more only if it grows meanwhile, up to the limit.
-  constexpr std::size_t growth_step = std::size_t{64} * 1024;
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) {
-      if (bytes.size() >= srt_size_limit) break;
-      bytes.resize(std::min<std::size_t>(srt_size_limit, bytes.size() + growth_step));
-    }
-    const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+  constexpr std::size_t piece_size = std::size_t{64} * 1024;
+  std::vector<char> piece(piece_size);
+  LineScanner scanner;
+  std::uintmax_t total = 0;
+  while (total < srt_size_limit) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(piece_size, srt_size_limit - total));
+    const ssize_t count = ::read(file.get(), piece.data(), wanted);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return std::nullopt;
     if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
+    total += static_cast<std::uintmax_t>(count);
+    if (auto position = scanner.feed(std::string_view(piece.data(), static_cast<std::size_t>(count))))
+      return position;
   }
-  bytes.resize(filled);
-  return bytes;
+  return scanner.finish();
 }
 
 }  // namespace
@@ -114,17 +145,9 @@ std::optional<GpsCoordinates> srt_line_position(std::string_view line) {
 }
 
 std::optional<GpsCoordinates> srt_text_position(std::string_view bytes) {
-  const std::string text = core::utf8_lossy(bytes);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const auto feed = rest.find('\n');
-    std::string_view line = rest.substr(0, feed);
-    if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (auto position = srt_line_position(line)) return position;
-    if (feed == std::string_view::npos) break;
-    rest.remove_prefix(feed + 1);
-  }
-  return std::nullopt;
+  LineScanner scanner;
+  if (auto position = scanner.feed(bytes)) return position;
+  return scanner.finish();
 }
 
 std::vector<std::filesystem::path> srt_candidates(const std::filesystem::path& clip) {
@@ -137,9 +160,7 @@ std::vector<std::filesystem::path> srt_candidates(const std::filesystem::path& c
 
 std::optional<GpsCoordinates> read_srt_gps(const std::filesystem::path& clip) {
   for (const auto& candidate : srt_candidates(clip)) {
-    const auto bytes = read_candidate(candidate);
-    if (!bytes) continue;
-    if (auto position = srt_text_position(*bytes)) return position;
+    if (auto position = candidate_position(candidate)) return position;
   }
   return std::nullopt;
 }

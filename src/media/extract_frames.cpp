@@ -66,7 +66,7 @@ core::CommandResult extract_frames(const ToolSettings& tools, const std::string&
   const std::vector<std::string> args{
       "-v", "error", "-y", "-i", "file:" + path, "-vf", scale_filter(sample_seconds), "-q:v", "3", pattern,
   };
-  auto run = run_tool(tools, "ffmpeg", args, sampling_limit_seconds);
+  auto run = run_tool(tools, "ffmpeg", args, sampling_limit_seconds, ToolRunKind::frame_sampling);
   if (!run) return run.failure();
   if (!run.value().success) {
     remove_folder(folder.value());

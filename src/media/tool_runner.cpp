@@ -19,7 +19,8 @@ std::optional<std::filesystem::path> find_sidecar_tool(const ToolSettings& setti
 }
 
 core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_view tool,
-                                   const std::vector<std::string>& args, std::uint64_t limit_seconds) {
+                                   const std::vector<std::string>& args, std::uint64_t limit_seconds,
+                                   ToolRunKind kind) {
   const std::string name(tool);
   try {
     ProcessDescription description;
@@ -27,6 +28,9 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
     description.program = sidecar ? sidecar->string() : name;
     description.args = args;
 
+    // Held until the tool has been reaped; the time limit starts only once the turn has come.
+    auto lease = settings.slots->acquire(kind);
+    if (!lease) return core::Failure{name + " task failed: " + lease.error()};
     auto outcome = wait_with_deadline(description, limit_seconds);
     return std::visit(
         [&](auto& result) -> core::Outcome<ToolOutput> {

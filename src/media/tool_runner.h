@@ -23,14 +23,16 @@ struct ToolOutput {
 
 // Runs `tool` ("ffprobe", "ffmpeg", "exiftool") with `args` (each one argument, no shell), standard input
 // at end of file, both output streams collected (capped). The packaged copy from `find_sidecar_tool` runs if
-// there is one, else the bare name is looked up on PATH. Blocks the calling thread until the tool ends or
-// `limit_seconds` pass; a tool still running then is killed and reaped. Failure texts:
+// there is one, else the bare name is looked up on PATH. Blocks the calling thread while it waits its turn
+// for the settings' tool slots, then until the tool ends or `limit_seconds` pass from its start; a tool
+// still running then is killed and reaped. Failure texts:
 //   "Couldn't run {tool} (is it installed and on your PATH?): {system text}"
 //   "{tool} didn't finish within {limit} seconds and was stopped."
 //   "{tool} task failed: {reason}"
 // A tool that exits with a non-zero code is not a failure here: see ToolOutput::success.
 core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_view tool,
-                                   const std::vector<std::string>& args, std::uint64_t limit_seconds);
+                                   const std::vector<std::string>& args, std::uint64_t limit_seconds,
+                                   ToolRunKind kind = ToolRunKind::short_run);
 
 // The packaged copy of `tool`: the file of that name in the sidecar folder, if it is a regular file
 // (links followed).

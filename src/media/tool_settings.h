@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+#include "media/tool_slots.h"
 
 namespace quorvella::media {
 
@@ -8,6 +11,8 @@ namespace quorvella::media {
 struct ToolSettings {
   std::filesystem::path sidecar_folder;  // the running executable's own folder
   std::filesystem::path temp_folder;     // the system temporary folder
+  // Shared by every copy of these settings: all tool runs of the app wait for the same slots.
+  std::shared_ptr<ToolSlots> slots = std::make_shared<ToolSlots>(ToolSlots::bound_for_this_machine());
 };
 
 }  // namespace quorvella::media

@@ -141,6 +141,18 @@ TEST_F(ReadSrtGps, SizeLimitIsInclusive) {
   expect_position("one byte over", read_srt_gps(clip), std::nullopt);
 }
 
+// The file is read in pieces of 64 KiB; a line cut by a piece's end is read whole.
+TEST_F(ReadSrtGps, LineAcrossTheReadingPiecesIsReadWhole) {
+  constexpr std::size_t piece = 64 * 1024;
+  for (std::size_t start : {piece - 20, piece - 1, piece, piece + 1}) {
+    std::string bytes(start - 1, 'x');
+    bytes += "\n[latitude: 22.5431] [longitude: 113.9467]\r\n";
+    folder.write("clip.srt", bytes);
+    expect_position("line at " + std::to_string(start), read_srt_gps(clip),
+                    GpsCoordinates{22.5431, 113.9467});
+  }
+}
+
 // Any of these would block a plain read for ever, or never reach its end.
 TEST_F(ReadSrtGps, NonRegularFilesAnswerPromptly) {
   ASSERT_EQ(::mkfifo((folder / "clip.SRT").c_str(), 0600), 0);

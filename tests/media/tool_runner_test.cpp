@@ -153,5 +153,30 @@ TEST_F(ToolRunnerTest, ToolStartedDuringAnotherRunInheritsNoneOfItsPipes) {
   EXPECT_FALSE(slow.get());
 }
 
+// The wait for a slot is not the tool's time: a tool that needs one second of its two starts after the
+// other run's three seconds and still finishes within its limit.
+TEST_F(ToolRunnerTest, TimeLimitCountsFromTheToolsOwnStart) {
+  settings.slots = std::make_shared<ToolSlots>(1);
+  write_script(sidecar / "ffmpeg", "sleep 3");
+  write_script(sidecar / "ffprobe", "sleep 1; echo done");
+  auto holder = std::async(std::launch::async, [&] { return run_tool(settings, "ffmpeg", {}, 20); });
+  std::this_thread::sleep_for(300ms);
+  const auto asked = Clock::now();
+  auto waiting = run_tool(settings, "ffprobe", {}, 2);
+  ASSERT_TRUE(waiting.ok()) << waiting.error();
+  EXPECT_EQ(waiting.value().stdout, "done\n");
+  EXPECT_GE(Clock::now() - asked, 3s) << "the second run did not wait for the first";
+  EXPECT_TRUE(holder.get().ok());
+}
+
+TEST_F(ToolRunnerTest, RunAskedForAfterClosingNamesTheTool) {
+  write_script(sidecar / "exiftool", "echo ran > " + testing::shell_quoted((sidecar / "ran").string()));
+  settings.slots->close();
+  auto run = run_tool(settings, "exiftool", {}, 10);
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error(), "exiftool task failed: the app is closing");
+  EXPECT_FALSE(std::filesystem::exists(sidecar / "ran"));
+}
+
 }  // namespace
 }  // namespace quorvella::media

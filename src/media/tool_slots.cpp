@@ -1,0 +1,108 @@
+#include "media/tool_slots.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace quorvella::media {
+namespace {
+
+// Bounds on the pool whatever the core count says; see bound_for_cores.
+constexpr std::size_t fewest_slots = 2;
+constexpr std::size_t most_slots = 16;
+constexpr std::size_t slots_when_cores_unknown = 4;
+constexpr std::size_t sampling_weight = 2;
+
+}  // namespace
+
+// One slot per core. A probe, an ExifTool read or a one-frame thumbnail keeps about one core busy (start-up
+// and a single decode gain little from ffmpeg's own threads), so more runs than cores only share the same
+// cores, make every run slower and push the waiting ones past their time limits, while each 4K decode holds
+// about 200 MB. Never fewer than two, so a sampling run and a short run can always go side by side; never
+// more than sixteen, which keeps the decoders of a large machine to a few GB at once.
+std::size_t ToolSlots::bound_for_cores(unsigned cores) {
+  if (cores == 0) return slots_when_cores_unknown;
+  return std::clamp<std::size_t>(cores, fewest_slots, most_slots);
+}
+
+std::size_t ToolSlots::bound_for_this_machine() {
+  return bound_for_cores(std::thread::hardware_concurrency());
+}
+
+// Sampling gets half the pool at most and counts double (it decodes on every core it is given): a batch
+// of long samplings leaves the other half for the short runs the page waits on.
+ToolSlots::ToolSlots(std::size_t total)
+    : total_(std::max<std::size_t>(total, 1)), sampling_share_(std::max<std::size_t>(total_ / 2, 1)) {}
+
+ToolSlots::~ToolSlots() = default;
+
+std::size_t ToolSlots::weight(ToolRunKind kind) const {
+  return kind == ToolRunKind::frame_sampling ? std::min(sampling_weight, sampling_share_) : 1;
+}
+
+core::Outcome<ToolSlots::Lease> ToolSlots::acquire(ToolRunKind kind) {
+  Waiter waiter{kind, weight(kind)};
+  std::unique_lock lock(mutex_);
+  if (closed_) return core::Failure{"the app is closing"};
+  waiting_.push_back(&waiter);
+  admit_waiting();
+  waiter.turn.wait(lock, [&] { return waiter.admitted || closed_; });
+  if (!waiter.admitted) return core::Failure{"the app is closing"};
+  return Lease(this, kind, waiter.weight);
+}
+
+void ToolSlots::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  for (Waiter* waiter : waiting_) waiter->turn.notify_one();
+  waiting_.clear();
+}
+
+void ToolSlots::give_back(ToolRunKind kind, std::size_t weight) {
+  std::lock_guard lock(mutex_);
+  in_use_ -= weight;
+  if (kind == ToolRunKind::frame_sampling) sampling_in_use_ -= weight;
+  admit_waiting();
+}
+
+// In arrival order. A sampling run held back by its own share stands aside, so it never holds up a short
+// run; any other caller that doesn't fit yet keeps everyone behind it waiting, so a sampling run is never
+// overtaken for ever by a stream of short ones. The wait at the front is short either way: what it waits
+// for is a short run ending (they have limits of a minute or so), as sampling never holds the whole pool.
+void ToolSlots::admit_waiting() {
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    Waiter& waiter = **it;
+    const bool sampling = waiter.kind == ToolRunKind::frame_sampling;
+    if (sampling && sampling_in_use_ + waiter.weight > sampling_share_) {
+      ++it;
+      continue;
+    }
+    if (in_use_ + waiter.weight > total_) return;
+    in_use_ += waiter.weight;
+    if (sampling) sampling_in_use_ += waiter.weight;
+    waiter.admitted = true;
+    waiter.turn.notify_one();
+    it = waiting_.erase(it);
+  }
+}
+
+ToolSlots::Lease::Lease(Lease&& other) noexcept
+    : slots_(std::exchange(other.slots_, nullptr)), kind_(other.kind_), weight_(other.weight_) {}
+
+ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    release();
+    slots_ = std::exchange(other.slots_, nullptr);
+    kind_ = other.kind_;
+    weight_ = other.weight_;
+  }
+  return *this;
+}
+
+ToolSlots::Lease::~Lease() { release(); }
+
+void ToolSlots::Lease::release() {
+  if (slots_ != nullptr) std::exchange(slots_, nullptr)->give_back(kind_, weight_);
+}
+
+}  // namespace quorvella::media

@@ -1,0 +1,85 @@
+#pragma once
+
+// A bound on how many external tool processes run at once. Callers wait their turn in arrival order;
+// frame sampling weighs more than a short run and may only ever hold part of the slots, so probes,
+// thumbnails and GPS reads always have room to get through.
+
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <mutex>
+
+#include "core/outcome.h"
+
+namespace quorvella::media {
+
+enum class ToolRunKind {
+  short_run,       // a probe, a thumbnail, a metadata read: about one core for seconds at most
+  frame_sampling,  // decodes a whole clip on many threads, for up to a quarter of an hour
+};
+
+class ToolSlots {
+ public:
+  // `total` slots, at least one.
+  explicit ToolSlots(std::size_t total);
+  ToolSlots(const ToolSlots&) = delete;
+  ToolSlots& operator=(const ToolSlots&) = delete;
+  ~ToolSlots();
+
+  // The bound for a machine with `cores` processors (0: unknown).
+  static std::size_t bound_for_cores(unsigned cores);
+  static std::size_t bound_for_this_machine();
+
+  std::size_t total() const { return total_; }
+  // The most slots frame sampling holds at once, and what one sampling run counts for.
+  std::size_t sampling_share() const { return sampling_share_; }
+  std::size_t weight(ToolRunKind kind) const;
+
+  // Holds a run's slots; giving them back lets the next callers in line start.
+  class Lease {
+   public:
+    Lease(Lease&& other) noexcept;
+    Lease& operator=(Lease&& other) noexcept;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease();
+
+   private:
+    friend class ToolSlots;
+    Lease(ToolSlots* slots, ToolRunKind kind, std::size_t weight)
+        : slots_(slots), kind_(kind), weight_(weight) {}
+    void release();
+    ToolSlots* slots_;
+    ToolRunKind kind_;
+    std::size_t weight_;
+  };
+
+  // Blocks until the run may start. Fails only once the pool is closed: "the app is closing".
+  // The pool must outlive every lease it gives.
+  core::Outcome<Lease> acquire(ToolRunKind kind);
+
+  // Refuses every caller still waiting and every later one; runs under way keep their slots.
+  void close();
+
+ private:
+  struct Waiter {
+    Waiter(ToolRunKind run_kind, std::size_t run_weight) : kind(run_kind), weight(run_weight) {}
+    ToolRunKind kind;
+    std::size_t weight;
+    bool admitted = false;
+    std::condition_variable turn;
+  };
+
+  void give_back(ToolRunKind kind, std::size_t weight);
+  void admit_waiting();  // with mutex_ held
+
+  const std::size_t total_;
+  const std::size_t sampling_share_;
+  std::mutex mutex_;
+  std::list<Waiter*> waiting_;  // arrival order
+  std::size_t in_use_ = 0;
+  std::size_t sampling_in_use_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace quorvella::media

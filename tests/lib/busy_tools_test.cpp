@@ -1,0 +1,229 @@
+// Many calls at once through the command dispatch, with stand-in tools that record how many copies of
+// themselves run at the same moment.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/dispatch.h"
+#include "lib/task_runner.h"
+#include "support/https_stub.h"
+#include "support/memory_key_store.h"
+#include "support/scratch_folder.h"
+
+namespace quorvella::host {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// One call's answers: the first one, and how many came in all.
+struct CallRecord {
+  std::promise<std::pair<bool, std::string>> first;
+  std::atomic<int> answers{0};
+};
+
+struct Call {
+  std::shared_ptr<CallRecord> record = std::make_shared<CallRecord>();
+  std::shared_future<std::pair<bool, std::string>> answer = record->first.get_future().share();
+
+  bool answered_within(std::chrono::milliseconds wait) const {
+    return answer.wait_for(wait) == std::future_status::ready;
+  }
+};
+
+// Every tool writes "<short runs> <sampling runs>" as it sees them running when it starts, then sleeps.
+// The files are made, counted and removed under a lock, so each count is of one moment.
+std::string stand_in_tool(const std::filesystem::path& running, const std::string& short_sleep,
+                          const std::string& sampling_sleep) {
+  const std::string folder = "'" + running.string() + "'";
+  return "#!/bin/sh\n"
+         "kind=short; pause=" +
+         short_sleep +
+         "\n"
+         "for a in \"$@\"; do case \"$a\" in fps=*) kind=sampling; pause=" +
+         sampling_sleep +
+         ";; esac; done\n"
+         "exec 9>" +
+         folder +
+         "/../lock\n"
+         "flock 9; touch " +
+         folder +
+         "/$kind.$$\n"
+         "echo \"$(ls " +
+         folder + " | grep -c '^short') $(ls " + folder + " | grep -c '^sampling')\" >> " + folder +
+         "/../seen\n"
+         "flock -u 9; sleep $pause\n"
+         "flock 9; rm -f " +
+         folder + "/$kind.$$\n";
+}
+
+class BusyTools : public ::testing::Test {
+ protected:
+  test_support::ScratchFolder scratch;
+  std::filesystem::path clip = scratch.write("clip.mp4", "stand-in clip");
+  std::shared_ptr<test_support::MemoryKeyStore> keys = std::make_shared<test_support::MemoryKeyStore>();
+  std::shared_ptr<CommandContext> context = [this] {
+    auto made = std::make_shared<CommandContext>();
+    made->tools.sidecar_folder = scratch / "tools";
+    made->tools.temp_folder = scratch / "temp";
+    made->vision.keys = keys;
+    made->tasks = std::make_shared<TaskRunner>();
+    return made;
+  }();
+
+  void use_tools(std::size_t slots, const std::string& short_sleep, const std::string& sampling_sleep) {
+    context->tools.slots = std::make_shared<media::ToolSlots>(slots);
+    std::filesystem::create_directories(scratch / "running");
+    std::filesystem::create_directories(scratch / "temp");
+    for (const char* tool : {"ffprobe", "ffmpeg", "exiftool"}) {
+      const auto path = scratch.write(std::string("tools/") + tool,
+                                      stand_in_tool(scratch / "running", short_sleep, sampling_sleep));
+      ::chmod(path.c_str(), 0755);
+    }
+  }
+
+  Call call(const std::string& name, const nlohmann::json& arguments) {
+    Call made;
+    ReplyHandle reply([record = made.record](bool success, std::string value) {
+      if (record->answers.fetch_add(1) == 0) record->first.set_value({success, std::move(value)});
+    });
+    EXPECT_TRUE(dispatch_command(context, name, core::json::parse_document(arguments.dump()).value(),
+                                 std::move(reply)));
+    return made;
+  }
+
+  Call thumbnail() {
+    return call("video_thumbnail", {{"path", clip.string()}, {"atSec", 1}, {"width", 160}});
+  }
+  Call sampling() { return call("extract_frames", {{"path", clip.string()}, {"sampleSeconds", 5}}); }
+
+  // Each line the tools wrote: short runs and sampling runs seen running.
+  std::vector<std::pair<int, int>> seen() const {
+    std::vector<std::pair<int, int>> lines;
+    std::ifstream in(scratch / "seen");
+    for (int shorts = 0, samplings = 0; in >> shorts >> samplings;) lines.emplace_back(shorts, samplings);
+    return lines;
+  }
+};
+
+void expect_answered_once(const std::vector<Call>& calls) {
+  for (const auto& made : calls) {
+    ASSERT_TRUE(made.answered_within(60s));
+    EXPECT_EQ(made.answer.get().second.find("didn't finish within"), std::string::npos)
+        << made.answer.get().second;
+  }
+  std::this_thread::sleep_for(100ms);  // time for a second answer, were there one
+  for (const auto& made : calls) EXPECT_EQ(made.record->answers.load(), 1);
+}
+
+TEST_F(BusyTools, BurstOfEveryToolKindStaysWithinTheBound) {
+  use_tools(4, "0.2", "0.6");
+  std::vector<Call> calls;
+  for (int round = 0; round < 12; ++round) {
+    calls.push_back(call("probe_video", {{"path", clip.string()}}));
+    calls.push_back(thumbnail());
+    calls.push_back(call("read_gps", {{"path", clip.string()}}));
+    if (round % 3 == 0) calls.push_back(sampling());
+  }
+  expect_answered_once(calls);
+
+  const auto lines = seen();
+  ASSERT_EQ(lines.size(), 40u);
+  int most_at_once = 0;
+  for (const auto& [shorts, samplings] : lines) {
+    // A sampling run counts for two of the four slots and may hold two at most.
+    EXPECT_LE(shorts + 2 * samplings, 4) << shorts << " short runs beside " << samplings << " sampling runs";
+    EXPECT_LE(samplings, 1);
+    most_at_once = std::max(most_at_once, shorts + samplings);
+  }
+  EXPECT_GE(most_at_once, 3) << "the tools ran one after another";
+}
+
+// A quarter of an hour of sampling at the front of the line never stops the thumbnails behind it.
+TEST_F(BusyTools, LongSamplingsNeverHoldUpThumbnails) {
+  use_tools(2, "0.1", "8");
+  std::vector<Call> samplings;
+  for (int i = 0; i < 3; ++i) samplings.push_back(sampling());
+  std::this_thread::sleep_for(200ms);
+  std::vector<Call> thumbnails;
+  for (int i = 0; i < 6; ++i) thumbnails.push_back(thumbnail());
+  for (const auto& made : thumbnails) ASSERT_TRUE(made.answered_within(30s));
+  for (const auto& made : samplings) {
+    EXPECT_FALSE(made.answered_within(0ms)) << "the thumbnails waited for a sampling run to end";
+  }
+
+  context->tools.slots->close();  // the samplings still waiting are answered now
+  expect_answered_once(thumbnails);
+  expect_answered_once(samplings);
+}
+
+TEST_F(BusyTools, ClosingTheWindowAnswersEveryWaitingCallOnce) {
+  use_tools(1, "1", "1");
+  std::vector<Call> calls;
+  for (int i = 0; i < 8; ++i) calls.push_back(i % 2 == 0 ? thumbnail() : sampling());
+  std::this_thread::sleep_for(300ms);
+  context->tools.slots->close();
+
+  int refused = 0;
+  for (const auto& made : calls) {
+    ASSERT_TRUE(made.answered_within(5s));
+    const auto& [success, text] = made.answer.get();
+    if (text.ends_with("task failed: the app is closing")) ++refused;
+  }
+  EXPECT_EQ(refused, 7);
+  std::this_thread::sleep_for(100ms);
+  for (const auto& made : calls) EXPECT_EQ(made.record->answers.load(), 1);
+  EXPECT_EQ(seen().size(), 1u) << "a tool started after closing";
+}
+
+// An analysis request goes out and is answered while every slot is taken and calls wait for one.
+TEST_F(BusyTools, AnalysisIsNotHeldBehindTools) {
+  use_tools(2, "4", "4");
+  test_support::HttpsStub stub;
+  stub.reply(test_support::StubReply::with(
+      200, nlohmann::json{{"id", "msg_1"},
+                          {"model", "claude-haiku-5-5"},
+                          {"content",
+                           {{{"type", "text"},
+                             {"text",
+                              "```json\n{\"title\":\"T\",\"description\":\"D.\",\"keywords\":[\"k\"],"
+                              "\"confidence\":0.4,\"locationGuess\":null}\n```"}}}},
+                          {"usage", {{"input_tokens", 10}}}}
+               .dump()));
+  context->vision.anthropic_base_url = stub.base_url();
+  context->vision.http.trusted_roots_pem = stub.ca_pem();
+  keys->secrets["claude"] = "sk-ant-test";
+  const auto frame = scratch.write("temp/quorvella-frames-1/frame_000001.jpg", "\xff\xd8 stand-in frame");
+
+  std::vector<Call> thumbnails;
+  for (int i = 0; i < 6; ++i) thumbnails.push_back(thumbnail());
+  const auto give_up = Clock::now() + 10s;
+  while (seen().size() < 2 && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(seen().size(), 2u) << "the slots are not all busy";
+
+  auto analysis = call("analyze_frames", {{"framePaths", {frame.string()}},
+                                          {"provider", "claude-haiku"},
+                                          {"targetKeywordCount", 20},
+                                          {"preferredKeywords", nlohmann::json::array()},
+                                          {"styleNotes", ""}});
+  ASSERT_TRUE(analysis.answered_within(3s));
+  EXPECT_TRUE(analysis.answer.get().first) << analysis.answer.get().second;
+  EXPECT_EQ(stub.requests().size(), 1u);
+  EXPECT_FALSE(thumbnails[0].answered_within(0ms)) << "the tools were no longer busy";
+
+  context->tools.slots->close();
+  expect_answered_once(thumbnails);
+}
+
+}  // namespace
+}  // namespace quorvella::host
