@@ -18,7 +18,7 @@ constexpr std::size_t sampling_weight = 2;
 // One slot per core. A probe, an ExifTool read or a one-frame thumbnail keeps about one core busy (start-up
 // and a single decode gain little from ffmpeg's own threads), so more runs than cores only share the same
 // cores, make every run slower and push the waiting ones past their time limits, while each 4K decode holds
-// about 200 MB. Never fewer than two, so a sampling run and a short run can always go side by side; never
+// about 300 MB. Never fewer than two, so a sampling run and a short run can always go side by side; never
 // more than sixteen, which keeps the decoders of a large machine to a few GB at once.
 std::size_t ToolSlots::bound_for_cores(unsigned cores) {
   if (cores == 0) return slots_when_cores_unknown;

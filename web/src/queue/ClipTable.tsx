@@ -39,10 +39,6 @@ function StatusCell({ clip, onShowError }: { clip: ClipRecord; onShowError: (id:
   }
 }
 
-// Rows out of sight skip layout and painting until scrolled to, and a change inside a row (a thumbnail arriving)
-// lays out that row alone: a thousand clips lay out as fast as a screenful. Rows have a fixed height.
-const ROW_STYLE = { contentVisibility: "auto", contain: "strict" } as const;
-
 // With a thousand clips, a change to one record re-renders only its own row.
 const QueueRow = memo(function QueueRow(props: {
   clip: ClipRecord;
@@ -54,7 +50,7 @@ const QueueRow = memo(function QueueRow(props: {
   const hasTitle = clip.title !== undefined && clip.title !== "";
   const sub = clip.status === "done" && hasTitle ? clip.title : folderText(clip.path);
   return (
-    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row" style={ROW_STYLE}>
+    <div className={clip.status === "analyzing" ? "queue-row queue-row-active" : "queue-row"} role="row">
       <div className="queue-clip" role="cell">
         <Thumbnail
           className="queue-thumb"

@@ -2,9 +2,6 @@ import { memo, useCallback, useDeferredValue, useRef } from "react";
 import type { ClipRecord } from "../storage";
 import { Thumbnail, defaultThumbnailTime } from "../thumbnail";
 
-// Entries out of sight skip layout and painting until scrolled to, holding the height of a laid-out one.
-const ITEM_STYLE = { contentVisibility: "auto", containIntrinsicSize: "auto 38px" } as const;
-
 // With a thousand clips, an edit of the current clip re-renders only its own entry.
 const ReviewListItem = memo(function ReviewListItem({
   clip,
@@ -20,7 +17,6 @@ const ReviewListItem = memo(function ReviewListItem({
       type="button"
       role="listitem"
       className="review-list-item"
-      style={ITEM_STYLE}
       aria-current={current ? "true" : undefined}
       onClick={() => onSelect(clip.id)}
     >
