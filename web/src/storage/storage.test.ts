@@ -218,19 +218,24 @@ describe("writes", () => {
   });
 });
 
+// The storage holds about five million characters per origin.
+const bigText = "x".repeat(400_000);
+
+/** A history of `count` batches of about 400,000 characters each. */
+function fillHistory(count: number) {
+  const batches: HistoryBatch[] = Array.from({ length: count }, (_, i) => ({
+    id: `b${i}`,
+    savedAt: "2025-01-01T00:00:00.000Z",
+    files: [clip(`h${i}`, { status: "done", description: bigText })],
+  }));
+  stored(STORAGE_KEYS.history, JSON.stringify(batches));
+}
+
+function copyKeys(): string[] {
+  return Object.keys(localStorage).filter((key) => key.startsWith(`${STORAGE_KEYS.queue}-unreadable-`));
+}
+
 describe("a full storage", () => {
-  // The storage holds about five million characters per origin.
-  const bigText = "x".repeat(400_000);
-
-  function fillHistory(count: number) {
-    const batches: HistoryBatch[] = Array.from({ length: count }, (_, i) => ({
-      id: `b${i}`,
-      savedAt: "2025-01-01T00:00:00.000Z",
-      files: [clip(`h${i}`, { status: "done", description: bigText })],
-    }));
-    stored(STORAGE_KEYS.history, JSON.stringify(batches));
-  }
-
   it("gives up the oldest history batches so the queue is still saved", () => {
     fillHistory(11);
     const queue = [clip("q", { status: "done", description: "y".repeat(900_000) })];
@@ -325,7 +330,7 @@ describe("a queue text cut short or damaged", () => {
     expect(loadQueue()).toEqual(expected);
   });
 
-  it("keeps a copy of stored text it could not read before the queue is written again", () => {
+  it("keeps a copy of stored text it could not read once the queue is written again", () => {
     const cut = whole.slice(0, -10);
     stored(STORAGE_KEYS.queue, cut);
     const now = new Date("2026-02-03T04:05:06.007Z");
@@ -336,13 +341,21 @@ describe("a queue text cut short or damaged", () => {
     expect(localStorage.length).toBe(2);
   });
 
-  it.each([
-    ["its copy does not fit", "y".repeat(2_600_000), [clip("new")]],
-    ["the new queue does not fit", "", [clip("new", { description: "y".repeat(5_000_000) })]],
-  ])("leaves unreadable text where it was, with no copy, when %s", (_name, description, queue) => {
-    const cut = "[" + JSON.stringify(clip("a", { description }));
+  it("keeps only the newest copy", () => {
+    stored(unreadableQueueKey(new Date("2025-01-01T00:00:00.000Z")), "[{");
+    stored(unreadableQueueKey(new Date("2025-06-01T00:00:00.000Z")), "[{\"id\"");
+    const cut = whole.slice(0, -10);
     stored(STORAGE_KEYS.queue, cut);
-    saveQueue(queue);
+    const now = new Date("2026-02-03T04:05:06.007Z");
+    saveQueue([clip("new")], now);
+    expect(copyKeys()).toEqual([unreadableQueueKey(now)]);
+    expect(localStorage.getItem(unreadableQueueKey(now))).toBe(cut);
+  });
+
+  it("leaves unreadable text where it was, with no copy, when the new queue does not fit", () => {
+    const cut = "[" + JSON.stringify(clip("a"));
+    stored(STORAGE_KEYS.queue, cut);
+    saveQueue([clip("new", { description: "y".repeat(5_000_000) })]);
     expect(localStorage.getItem(STORAGE_KEYS.queue)).toBe(cut);
     expect(localStorage.length).toBe(1);
   });
@@ -351,6 +364,75 @@ describe("a queue text cut short or damaged", () => {
     stored(STORAGE_KEYS.queue, JSON.stringify([a]));
     saveQueue([clip("new")]);
     expect(localStorage.length).toBe(1);
+  });
+});
+
+describe("a copy of unreadable queue text on a full storage", () => {
+  it("never stops the queue from being saved", () => {
+    // A History of 2.4 million characters and a 1,000-clip queue cut short at its end: the queue fits again,
+    // but not beside a copy of its old text.
+    fillHistory(6);
+    const historyBefore = localStorage.getItem(STORAGE_KEYS.history);
+    const clips = Array.from({ length: 1000 }, (_, i) => clip(`c${i}`, { status: "done", title: `Clip ${i}`, description: "d".repeat(1400) }));
+    stored(STORAGE_KEYS.queue, JSON.stringify(clips).slice(0, -10));
+
+    const loaded = loadQueue();
+    expect(loaded).toHaveLength(999);
+    saveQueue(loaded);
+    const edited = loaded.map((record) => (record.id === "c5" ? { ...record, title: "Harbour at dusk" } : record));
+    saveQueue(edited);
+    const added = [...edited, clip("added")];
+    saveQueue(added);
+
+    expect(loadQueue()).toEqual(added);
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBe(historyBefore);
+    expect(copyKeys()).toEqual([]);
+  });
+
+  /** History of 2.4 million characters, a queue of 300,000 and a copy of 600,000 beside them. */
+  function storeQueueWithCopy() {
+    fillHistory(6);
+    const kept = clip("a", { description: "a".repeat(300_000) });
+    const cut = JSON.stringify([kept, clip("b", { description: "b".repeat(600_000) })]).slice(0, 600_000);
+    stored(STORAGE_KEYS.queue, cut);
+    saveQueue(loadQueue());
+    expect(copyKeys()).toHaveLength(1);
+    expect(localStorage.getItem(copyKeys()[0])).toBe(cut);
+    return { kept, historyBefore: localStorage.getItem(STORAGE_KEYS.history) };
+  }
+
+  it("goes before any History batch while the queue grows", () => {
+    const { kept, historyBefore } = storeQueueWithCopy();
+    let copyWentFirst = false;
+    for (let step = 1; localStorage.getItem(STORAGE_KEYS.history) === historyBefore; step += 1) {
+      expect(step).toBeLessThan(20);
+      const queue = [kept, clip("grown", { description: "g".repeat(step * 200_000) })];
+      saveQueue(queue);
+      expect(loadQueue()).toEqual(queue);
+      const copyStays = copyKeys().length > 0;
+      const historyStays = localStorage.getItem(STORAGE_KEYS.history) === historyBefore;
+      if (copyStays) expect(historyStays).toBe(true);
+      else if (historyStays) copyWentFirst = true;
+    }
+    expect(copyWentFirst).toBe(true);
+    expect(loadHistory().map((batch) => batch.id)).toEqual(["b0", "b1", "b2", "b3", "b4"]);
+  });
+
+  it("goes before any History batch when a new batch needs its room", () => {
+    storeQueueWithCopy();
+    addHistoryBatch([clip("n", { description: "n".repeat(1_800_000) })]);
+    expect(copyKeys()).toEqual([]);
+    expect(loadHistory().map((batch) => batch.id).slice(1)).toEqual(["b0", "b1", "b2", "b3", "b4", "b5"]);
+  });
+
+  it.each([
+    ["a queue", () => saveQueue([clip("q", { description: "y".repeat(5_000_000) })])],
+    ["a batch", () => addHistoryBatch([clip("n", { description: "n".repeat(5_000_000) })])],
+  ])("stays, with History as it was, when even giving up both does not let %s in", (_name, write) => {
+    storeQueueWithCopy();
+    const before = Object.fromEntries(Object.entries(localStorage));
+    write();
+    expect(Object.fromEntries(Object.entries(localStorage))).toEqual(before);
   });
 });
 

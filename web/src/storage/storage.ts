@@ -89,9 +89,9 @@ function writeJson(key: string, value: unknown): void {
 /**
  * Stores the longest leading part of `items`, from one item to all but the last, that fits; when not even one
  * item fits the key is left as it was. A write that does not fit leaves the stored value untouched, so the last
- * one that fitted is what stays.
+ * one that fitted is what stays. Tells whether any part was stored.
  */
-function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
+function storeLongestFittingPart(key: string, items: readonly unknown[]): boolean {
   const fits = (count: number) => {
     const text = jsonText(items.slice(0, count));
     return text !== null && trySetItem(key, text) === "stored";
@@ -104,7 +104,7 @@ function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
     if (fits(count)) fitting = count;
     else tooMany = count;
   }
-  if (fitting === 0) return;
+  if (fitting === 0) return false;
   let low = fitting + 1;
   let high = tooMany - 1;
   while (low <= high) {
@@ -112,6 +112,45 @@ function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
     if (fits(count)) low = count + 1;
     else high = count - 1;
   }
+  return true;
+}
+
+const UNREADABLE_QUEUE_PREFIX = `${STORAGE_KEYS.queue}-unreadable-`;
+
+/** Where a stored queue text that could not be read whole is kept once the queue key has been written again. */
+export function unreadableQueueKey(now: Date): string {
+  return `${UNREADABLE_QUEUE_PREFIX}${now.toISOString()}`;
+}
+
+/** The stored copies of unreadable queue text as key and text; one at most, unless an older page left more. */
+function storedQueueCopies(): [string, string][] {
+  try {
+    const keys: string[] = [];
+    for (let index = 0; index < storage().length; index += 1) {
+      const key = storage().key(index);
+      if (key !== null && key.startsWith(UNREADABLE_QUEUE_PREFIX)) keys.push(key);
+    }
+    return keys.flatMap((key) => {
+      const text = readText(key);
+      return text === null ? [] : [[key, text] as [string, string]];
+    });
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * A copy of unreadable queue text is the least valuable thing stored, so on a full storage it goes before
+ * anything else: `key` is written without it, and only when that is not enough does `makeMoreRoom` run. When
+ * neither lets the text in, the copies are put back as they were.
+ */
+function storeGivingUpCopiesFirst(key: string, text: string, makeMoreRoom: () => boolean): boolean {
+  const copies = storedQueueCopies();
+  for (const [copyKey] of copies) removeKey(copyKey);
+  if (copies.length > 0 && trySetItem(key, text) === "stored") return true;
+  if (makeMoreRoom()) return true;
+  for (const [copyKey, copyText] of copies) trySetItem(copyKey, copyText);
+  return false;
 }
 
 /**
@@ -119,10 +158,7 @@ function storeLongestFittingPart(key: string, items: readonly unknown[]): void {
  * batches, but only as many as it needs, and only when that lets it in: otherwise the history is put back as it
  * was and the write is dropped.
  */
-function storeQueueText(text: string): boolean {
-  const outcome = trySetItem(STORAGE_KEYS.queue, text);
-  if (outcome !== "full") return outcome === "stored";
-
+function storeQueueGivingUpHistory(text: string): boolean {
   const historyText = readText(STORAGE_KEYS.history);
   const batches = arrayFromText(historyText);
   if (historyText === null || batches === null || batches.length === 0) return false;
@@ -135,21 +171,23 @@ function storeQueueText(text: string): boolean {
   return true;
 }
 
+function storeQueueText(text: string): boolean {
+  const outcome = trySetItem(STORAGE_KEYS.queue, text);
+  if (outcome !== "full") return outcome === "stored";
+  return storeGivingUpCopiesFirst(STORAGE_KEYS.queue, text, () => storeQueueGivingUpHistory(text));
+}
+
 /**
- * Stored queue text that the load could not read whole is kept under a key of its own before the queue key is
- * overwritten, so it can still be recovered by hand. The copy goes again when the write does not happen.
+ * Stored queue text that the load could not read whole is copied to a key of its own once the queue key holds
+ * the new text, so it can still be recovered by hand. The loaded queue already holds its complete records, so
+ * the copy is kept only when it fits beside everything else, and it replaces any earlier copy.
  */
 function writeQueueText(text: string, now: Date): void {
   const previous = readText(STORAGE_KEYS.queue);
   if (previous === text) return;
-  const copyKey = previous === null || isWholeQueueText(previous) ? null : unreadableQueueKey(now);
-  if (copyKey !== null && trySetItem(copyKey, previous ?? "") !== "stored") return;
-  if (!storeQueueText(text) && copyKey !== null) removeKey(copyKey);
-}
-
-/** Where a stored queue text that could not be read whole is kept before the queue key is written again. */
-export function unreadableQueueKey(now: Date): string {
-  return `${STORAGE_KEYS.queue}-unreadable-${now.toISOString()}`;
+  if (!storeQueueText(text) || previous === null || isWholeQueueText(previous)) return;
+  for (const [copyKey] of storedQueueCopies()) removeKey(copyKey);
+  trySetItem(unreadableQueueKey(now), previous);
 }
 
 export function isOnboardingComplete(): boolean {
@@ -210,7 +248,8 @@ export function loadHistory(): HistoryBatch[] {
 
 /**
  * History is a list of the most recent runs, so on a full storage the new batch pushes out the oldest ones, as
- * few as it needs; when it does not fit even alone, the stored history stays as it was.
+ * few as it needs, once any copy of unreadable queue text has gone; when it does not fit even alone, the stored
+ * history stays as it was.
  */
 export function addHistoryBatch(files: readonly ClipRecord[], now: Date = new Date()): void {
   if (files.length === 0) return;
@@ -218,7 +257,7 @@ export function addHistoryBatch(files: readonly ClipRecord[], now: Date = new Da
   const batches = [batch, ...loadHistory()].slice(0, HISTORY_LIMIT);
   const text = jsonText(batches);
   if (text === null || trySetItem(STORAGE_KEYS.history, text) !== "full") return;
-  storeLongestFittingPart(STORAGE_KEYS.history, batches);
+  storeGivingUpCopiesFirst(STORAGE_KEYS.history, text, () => storeLongestFittingPart(STORAGE_KEYS.history, batches));
 }
 
 export function deleteHistoryBatch(id: string): void {
