@@ -107,6 +107,82 @@ describe("start-up decision", () => {
   });
 });
 
+describe("a status call that answers after a save or delete", () => {
+  const SAVED_PLACEHOLDER = "Saved in your keychain. Type a new key to replace it.";
+
+  async function openKeysDialog() {
+    await userEvent.click(screen.getByRole("button", { name: "API keys" }));
+    return within(screen.getByRole("dialog", { name: "API keys" }));
+  }
+
+  async function flagsShown() {
+    const dialog = await openKeysDialog();
+    const saved = (label: RegExp) => dialog.getByLabelText(label).getAttribute("placeholder") === SAVED_PLACEHOLDER;
+    const flags = { claude: saved(/Claude API key/), openai: saved(/OpenAI API key/) };
+    await userEvent.click(dialog.getByRole("button", { name: "Cancel" }));
+    return flags;
+  }
+
+  it("keeps the flags of a save applied before it answered, also for the onboarding decision", async () => {
+    const status = deferred();
+    const save = deferred();
+    installFakeBridge({ api_key_status: () => status.promise, save_api_key: () => save.promise });
+    render(
+      <StrictMode>
+        <AppRoot />
+      </StrictMode>,
+    );
+    const dialog = await openKeysDialog();
+    await userEvent.type(dialog.getByLabelText(/Claude API key/), "sk-ant-new");
+    await userEvent.click(dialog.getByRole("button", { name: "Save" }));
+    await act(async () => save.resolve(null));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    // The keyring was read before the key was saved.
+    await act(async () => status.resolve({ claude: false, openai: false }));
+    expect(onboardingHeading()).toBeNull();
+    expect(localStorage.getItem(STORAGE_KEYS.onboardingComplete)).toBe("true");
+    expect(await flagsShown()).toEqual({ claude: true, openai: false });
+  });
+
+  it("keeps the flags of a delete applied before it answered", async () => {
+    const status = deferred();
+    const remove = deferred();
+    const bridge = installFakeBridge({
+      api_key_status: () => status.promise,
+      save_api_key: () => null,
+      delete_api_key: () => remove.promise,
+    });
+    localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
+    render(<AppRoot />);
+    let dialog = await openKeysDialog();
+    await userEvent.type(dialog.getByLabelText(/Claude API key/), "sk-ant-new");
+    await userEvent.click(dialog.getByRole("button", { name: "Save" }));
+    dialog = await openKeysDialog();
+    await userEvent.click(dialog.getByRole("button", { name: "Remove" }));
+    await userEvent.click(dialog.getByRole("button", { name: "Save" }));
+    await act(async () => remove.resolve(null));
+    expect(bridge.callsOf("delete_api_key")).toEqual([{ provider: "claude" }]);
+    // The keyring was read while it still held a Claude key.
+    await act(async () => status.resolve({ claude: true, openai: false }));
+    expect(await flagsShown()).toEqual({ claude: false, openai: false });
+  });
+
+  it("applies an answer that arrives while a save is still under way", async () => {
+    const status = deferred();
+    const save = deferred();
+    installFakeBridge({ api_key_status: () => status.promise, save_api_key: () => save.promise });
+    localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
+    render(<AppRoot />);
+    const dialog = await openKeysDialog();
+    await userEvent.type(dialog.getByLabelText(/Claude API key/), "sk-ant-new");
+    await userEvent.click(dialog.getByRole("button", { name: "Save" }));
+    await act(async () => status.resolve({ claude: false, openai: true }));
+    expect(dialog.getByLabelText(/OpenAI API key/)).toHaveAttribute("placeholder", SAVED_PLACEHOLDER);
+    await act(async () => save.resolve(null));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
 describe("starting a run before the key status is known", () => {
   it("waits for the status answer and then analyses with the stored key", async () => {
     const status = deferred();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { fetchApiKeyStatus, type ApiKeyStatus } from "../commands";
 import { ExportDialog } from "../export/ExportDialog";
 import { HistoryDialog } from "../history/HistoryDialog";
@@ -29,7 +29,7 @@ import { reviewPendingCount } from "../ui/filesState";
 import { OnboardingPage } from "./Onboarding";
 import { Sidebar, type Screen } from "./Sidebar";
 import { useFirstKeyStatus } from "./firstKeyStatus";
-import { decideOnboarding } from "./startup";
+import { decideOnboarding, flagsAfterStatusAnswer, type WrittenKeyFlags } from "./startup";
 
 type RootDialog = "export" | "apiKeys" | "settings" | "vocabulary" | "usage" | "history";
 
@@ -52,6 +52,13 @@ export function AppRoot() {
   const [usageEntries, setUsageEntries] = useState<UsageEntry[]>([]);
   const [historyBatches, setHistoryBatches] = useState<HistoryBatch[]>([]);
   const { readApiKeys, markStatusKnown } = useFirstKeyStatus(apiKeys);
+  // What a late status answer is checked against; kept outside state, as the answer is read outside any render.
+  const writtenKeys = useRef<WrittenKeyFlags>({ flags: {}, saves: 0 });
+  const applySavedKeys = useCallback((update: (current: ApiKeyStatus) => ApiKeyStatus) => {
+    const flags = update(writtenKeys.current.flags);
+    writtenKeys.current = { flags, saves: writtenKeys.current.saves + 1 };
+    setApiKeys(flags);
+  }, []);
 
   // Also runs after the first render, so the queue as the load repaired it is stored again.
   useEffect(() => {
@@ -60,9 +67,14 @@ export function AppRoot() {
 
   useEffect(() => {
     let current = true;
-    const decide = (status: ApiKeyStatus | null) => {
+    const savesAtCall = writtenKeys.current.saves;
+    const decide = (answer: ApiKeyStatus | null) => {
       if (!current) return;
-      if (status !== null) setApiKeys(status);
+      const status = answer === null ? null : flagsAfterStatusAnswer(answer, savesAtCall, writtenKeys.current);
+      if (status !== null) {
+        writtenKeys.current = { ...writtenKeys.current, flags: status };
+        setApiKeys(status);
+      }
       markStatusKnown();
       const decision = decideOnboarding(isOnboardingComplete(), status);
       if (decision === "mark-complete") markOnboardingComplete();
@@ -97,11 +109,14 @@ export function AppRoot() {
     saveSettings(next);
   }, []);
 
-  const completeOnboarding = useCallback((flags: ApiKeyStatus) => {
-    setApiKeys((current) => ({ ...current, ...flags }));
-    markOnboardingComplete();
-    setShowOnboarding(false);
-  }, []);
+  const completeOnboarding = useCallback(
+    (flags: ApiKeyStatus) => {
+      applySavedKeys((current) => ({ ...current, ...flags }));
+      markOnboardingComplete();
+      setShowOnboarding(false);
+    },
+    [applySavedKeys],
+  );
 
   if (showOnboarding) {
     return (
@@ -158,7 +173,7 @@ export function AppRoot() {
         <ApiKeysDialog
           apiKeys={apiKeys}
           onSave={(flags) => {
-            setApiKeys(flags);
+            applySavedKeys(() => flags);
             setDialog("apiKeys", false);
           }}
           onClose={closers.apiKeys}

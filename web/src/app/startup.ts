@@ -12,3 +12,22 @@ export function decideOnboarding(flagSet: boolean, status: ApiKeyStatus | null):
   if (status !== null && (status.claude === true || status.openai === true)) return "mark-complete";
   return "show-onboarding";
 }
+
+/** The key flags as last written, with the number of saves and deletes applied to them so far. */
+export interface WrittenKeyFlags {
+  flags: ApiKeyStatus;
+  saves: number;
+}
+
+/**
+ * The keyring answers in its own time, so a status call can answer after a save or delete that was applied
+ * later and may have read the keyring before it. Its answer counts only when no save or delete was applied
+ * since the call was made (`savesAtCall`); otherwise the flags that the save set stay.
+ */
+export function flagsAfterStatusAnswer(
+  answer: ApiKeyStatus,
+  savesAtCall: number,
+  written: WrittenKeyFlags,
+): ApiKeyStatus {
+  return written.saves === savesAtCall ? answer : written.flags;
+}
