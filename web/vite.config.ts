@@ -1,15 +1,21 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from "node:fs";
+import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
-import { defineConfig } from "vite";
+import { defineConfig, searchForWorkspaceRoot } from "vite";
 import { iconFont } from "./scripts/iconFont";
 import { FIRST_SCREEN_FONTS, preloadFonts } from "./scripts/preloadFonts";
+import { projectVersion } from "./scripts/projectVersion";
 
 const supportMailbox = readFileSync(
   fileURLToPath(new URL("../config/support-mailbox.txt", import.meta.url)),
   "utf8",
 ).trim();
+
+// The one version of the project, which the host takes from the same line.
+const cmakeLists = fileURLToPath(new URL("../CMakeLists.txt", import.meta.url));
+const appVersion = projectVersion(readFileSync(cmakeLists, "utf8"));
 
 export default defineConfig({
   plugins: [
@@ -25,6 +31,7 @@ export default defineConfig({
   base: "./",
   define: {
     __SUPPORT_MAILBOX__: JSON.stringify(supportMailbox),
+    __APP_VERSION__: JSON.stringify(appVersion),
   },
   build: {
     outDir: "dist",
@@ -34,6 +41,10 @@ export default defineConfig({
     // No source maps: the shell embeds every file of the build.
     sourcemap: false,
   },
+  // The version test reads the top CMakeLists.txt, outside this folder; only the tests may.
+  ...(process.env.VITEST
+    ? { server: { fs: { allow: [searchForWorkspaceRoot(process.cwd()), dirname(cmakeLists)] } } }
+    : {}),
   test: {
     environment: "jsdom",
     globals: true,

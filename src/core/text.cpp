@@ -60,6 +60,10 @@ char32_t decode(std::string_view sequence) {
 
 }  // namespace
 
+bool is_white_space_character(std::string_view character) {
+  return !character.empty() && is_white_space(decode(character));
+}
+
 std::string_view trim_white_space(std::string_view text) {
   // Leading: decode forward while each character is white space.
   std::size_t start = 0;

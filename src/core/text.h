@@ -10,6 +10,9 @@ namespace quorvella::core {
 // U+2000 block, line and paragraph separators, ideographic space, ...) from both ends.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether one well-formed UTF-8 character is Unicode White_Space.
+bool is_white_space_character(std::string_view character);
+
 // Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD (maximal-subpart rule).
 std::string utf8_lossy(std::string_view bytes);
 

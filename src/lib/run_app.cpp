@@ -79,7 +79,7 @@ AppHandle build_command_context(shell::ShellOptions& options) {
   context->tools.temp_folder = media::system_temp_folder();
   context->vision.anthropic_base_url = "https://api.anthropic.com";
   context->vision.openai_base_url = "https://api.openai.com";
-  context->vision.http.trusted_roots_pem = std::string(net::bundled_trusted_roots());
+  context->vision.http.trusted_roots_pem = net::bundled_trusted_roots();
   context->vision.keys = std::make_shared<vision::SecretServiceKeyStore>();
   context->location.nominatim_base_url = "https://nominatim.openstreetmap.org";
   context->location.http = context->vision.http;

@@ -20,6 +20,15 @@ struct DecimalShape {
   std::int64_t order = 0;
 };
 
+// Exponents stop growing here, far beyond any double's range.
+constexpr std::int64_t exponent_saturation = std::int64_t{1} << 40;
+
+// Digits enough to settle the rounding of any decimal to a double (at most 767 significant digits
+// matter), with room to spare.
+constexpr std::size_t settling_digits = 800;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
@@ -36,7 +45,7 @@ class Scanner {
   std::pair<std::int64_t, std::int64_t> take_digits() {
     std::int64_t count = 0;
     std::int64_t leading_zeros = 0;
-    for (; !at_end() && text_[position_] >= '0' && text_[position_] <= '9'; ++position_, ++count) {
+    for (; !at_end() && is_digit(text_[position_]); ++position_, ++count) {
       if (text_[position_] == '0' && leading_zeros == count) ++leading_zeros;
     }
     return {count, leading_zeros};
@@ -44,11 +53,10 @@ class Scanner {
 
   // Takes a run of digits as a value that stops growing far beyond any double's exponent.
   std::optional<std::int64_t> take_exponent_digits() {
-    constexpr std::int64_t saturation = std::int64_t{1} << 40;
     std::int64_t value = 0;
     const std::size_t start = position_;
-    for (; !at_end() && text_[position_] >= '0' && text_[position_] <= '9'; ++position_) {
-      if (value < saturation) value = value * 10 + (text_[position_] - '0');
+    for (; !at_end() && is_digit(text_[position_]); ++position_) {
+      if (value < exponent_saturation) value = value * 10 + (text_[position_] - '0');
     }
     if (position_ == start) return std::nullopt;
     return value;
@@ -99,6 +107,84 @@ std::optional<double> read_decimal(std::string_view text) {
   }
   if (result.ec != std::errc{} || result.ptr != digits.data() + digits.size()) return std::nullopt;
   return value;
+}
+
+void DecimalReader::push(char c) {
+  const bool sign = c == '+' || c == '-';
+  const bool exponent_mark = c == 'e' || c == 'E';
+  switch (part_) {
+    case Part::start:
+      if (sign) {
+        negative_ = c == '-';
+        part_ = Part::integer;
+        return;
+      }
+      [[fallthrough]];
+    case Part::integer:
+      if (is_digit(c)) {
+        part_ = Part::integer;
+        take_mantissa_digit(c, false);
+      } else if (c == '.') {
+        part_ = Part::fraction;
+      } else {
+        part_ = exponent_mark ? Part::exponent_sign : Part::invalid;
+      }
+      return;
+    case Part::fraction:
+      if (is_digit(c)) {
+        take_mantissa_digit(c, true);
+      } else {
+        part_ = exponent_mark ? Part::exponent_sign : Part::invalid;
+      }
+      return;
+    case Part::exponent_sign:
+      part_ = Part::exponent;
+      if (sign) {
+        exponent_negative_ = c == '-';
+        return;
+      }
+      [[fallthrough]];
+    case Part::exponent:
+      if (!is_digit(c)) {
+        part_ = Part::invalid;
+        return;
+      }
+      any_exponent_digit_ = true;
+      if (exponent_ < exponent_saturation) exponent_ = exponent_ * 10 + (c - '0');
+      return;
+    case Part::invalid:
+      return;
+  }
+}
+
+void DecimalReader::take_mantissa_digit(char digit, bool in_fraction) {
+  any_mantissa_digit_ = true;
+  if (significant_.empty() && digit == '0') {
+    if (in_fraction) ++fraction_zeros_;
+    return;
+  }
+  if (!in_fraction) ++integer_significant_;
+  if (significant_.size() < settling_digits) {
+    significant_ += digit;
+  } else if (digit != '0') {
+    nonzero_beyond_ = true;
+  }
+}
+
+std::optional<double> DecimalReader::value() const {
+  const bool exponent_complete =
+      part_ != Part::exponent_sign && (part_ != Part::exponent || any_exponent_digit_);
+  if (part_ == Part::invalid || !any_mantissa_digit_ || !exponent_complete) return std::nullopt;
+  if (significant_.empty()) return read_decimal(negative_ ? "-0" : "0");
+  // The same value written short: 0.<digits>e<order>, where order places the first significant digit.
+  const std::int64_t exponent = exponent_negative_ ? -exponent_ : exponent_;
+  const std::int64_t order =
+      integer_significant_ > 0 ? integer_significant_ + exponent : exponent - fraction_zeros_;
+  std::string text = negative_ ? "-0." : "0.";
+  text += significant_;
+  if (nonzero_beyond_) text += '1';
+  text += 'e' + std::to_string(order);
+  return read_decimal(text);
 }
 
 std::string plain_decimal_text(double value) {

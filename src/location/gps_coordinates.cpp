@@ -21,6 +21,11 @@ bool is_position(double lat, double lon) {
   return !(lat == 0.0 && lon == 0.0);
 }
 
+std::optional<GpsCoordinates> usable_position(double lat, double lon) {
+  if (!is_position(lat, lon)) return std::nullopt;
+  return GpsCoordinates{lat, lon};
+}
+
 std::string position_json(const GpsCoordinates& position) {
   return "{\"lat\":" + number_json(position.lat) + ",\"lon\":" + number_json(position.lon) + "}";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quorvella::location {
@@ -13,6 +14,9 @@ struct GpsCoordinates {
 // True when the pair is a usable position: both finite, within the globe's bounds (inclusive),
 // and not the (0, 0) that cameras write when they have no fix.
 bool is_position(double lat, double lon);
+
+// The pair as a position when is_position holds.
+std::optional<GpsCoordinates> usable_position(double lat, double lon);
 
 // {"lat":...,"lon":...}, lat first.
 std::string position_json(const GpsCoordinates& position);

@@ -12,6 +12,7 @@
 #include "core/file_descriptor.h"
 #include "core/text.h"
 #include "location/decimal_number.h"
+#include "location/srt_line_scanner.h"
 
 namespace quorvella::location {
 
@@ -23,11 +24,6 @@ std::string_view skip_leading_white_space(std::string_view text) {
   const std::string_view trimmed = core::trim_white_space(text);
   if (trimmed.empty()) return {};
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
-}
-
-std::optional<GpsCoordinates> accepted(double lat, double lon) {
-  if (!is_position(lat, lon)) return std::nullopt;
-  return GpsCoordinates{lat, lon};
 }
 
 std::optional<GpsCoordinates> group_form(std::string_view line) {
@@ -48,7 +44,7 @@ std::optional<GpsCoordinates> group_form(std::string_view line) {
     items.remove_prefix(comma + 1);
   }
   if (numbers.size() < 2) return std::nullopt;
-  return accepted(numbers[1], numbers[0]);
+  return usable_position(numbers[1], numbers[0]);
 }
 
 std::optional<GpsCoordinates> keyed_form(std::string_view line) {
@@ -57,43 +53,12 @@ std::optional<GpsCoordinates> keyed_form(std::string_view line) {
   auto lon = srt_keyed_number(line, "longitude");
   if (!lon) lon = srt_keyed_number(line, "longtitude");
   if (!lon) return std::nullopt;
-  return accepted(*lat, *lon);
+  return usable_position(*lat, *lon);
 }
 
 bool is_small_regular_file(const struct stat& info) {
   return S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= srt_size_limit;
 }
-
-// Finds the first line yielding a position in bytes that arrive piece by piece; only the line being
-// read is kept. Lines end at a line feed, a carriage return before it dropped; invalid UTF-8 is replaced
-// line by line, which gives the same text as replacing it in the whole, as a line feed never belongs to
-// a sequence.
-class LineScanner {
- public:
-  std::optional<GpsCoordinates> feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const auto feed = bytes.find('\n');
-      line_.append(bytes.substr(0, feed));
-      if (feed == std::string_view::npos) return std::nullopt;
-      bytes.remove_prefix(feed + 1);
-      std::string_view line = line_;
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      auto position = srt_line_position(core::utf8_lossy(line));
-      line_.clear();
-      if (position) return position;
-    }
-    return std::nullopt;
-  }
-
-  // The last line, which has no line feed.
-  std::optional<GpsCoordinates> finish() {
-    if (line_.empty()) return std::nullopt;
-    return srt_line_position(core::utf8_lossy(line_));
-  }
-
- private:
-  std::string line_;
-};
 
 // The first position in the file, reading at most the size limit even if it grows meanwhile. Only a
 // regular file is opened: a FIFO or a device under this name would block the read or never end.

@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view dev_server_url = "http://localhost:1420";
 
 Identity identity() {
-  return {"Quorvella", "1.0.1", "com.vintrek.quorvella", "Quorvella: AI-generated stock footage metadata"};
+  return {"Quorvella", QUORVELLA_VERSION, "com.vintrek.quorvella",
+          "Quorvella: AI-generated stock footage metadata"};
 }
 
 WindowConfig main_window(const Identity& id) {

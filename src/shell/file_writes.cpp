@@ -57,7 +57,12 @@ core::Outcome<bool> write_file_atomically(const std::string& path, std::string_v
     mode = existing.st_mode & 07777;
   }
 
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, a false positive) on "." + std::string, which
+  // inserts at the front.
+  std::string hidden_name = ".";
+  hidden_name += target.filename().native();
+  hidden_name += ".XXXXXX";
+  std::string pattern = (target.parent_path() / hidden_name).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));

@@ -13,9 +13,14 @@ std::string error_of(std::string_view text) {
 }
 
 struct SyntaxCase {
+  std::string name;
   std::string input;
   std::string message;
 };
+
+// Test names and printed parameters show the case's name, not its bytes.
+void PrintTo(const SyntaxCase& c, std::ostream* out) { *out << c.name; }
+std::string case_name(const testing::TestParamInfo<SyntaxCase>& info) { return info.param.name; }
 
 class SyntaxErrors : public testing::TestWithParam<SyntaxCase> {};
 
@@ -25,74 +30,87 @@ TEST_P(SyntaxErrors, GiveTheExactMessageAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndOfInput, SyntaxErrors,
-    testing::Values(SyntaxCase{"", "EOF while parsing a value at line 1 column 0"},
-                    SyntaxCase{"   \n  ", "EOF while parsing a value at line 2 column 2"},
-                    SyntaxCase{"[", "EOF while parsing a list at line 1 column 1"},
-                    SyntaxCase{"[1", "EOF while parsing a list at line 1 column 2"},
-                    SyntaxCase{"[1,", "EOF while parsing a value at line 1 column 3"},
-                    SyntaxCase{"{", "EOF while parsing an object at line 1 column 1"},
-                    SyntaxCase{"{\"a\"", "EOF while parsing an object at line 1 column 4"},
-                    SyntaxCase{"{\"a\":", "EOF while parsing a value at line 1 column 5"},
-                    SyntaxCase{"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
-                    SyntaxCase{"\"abc", "EOF while parsing a string at line 1 column 4"},
-                    SyntaxCase{"\"\\", "EOF while parsing a string at line 1 column 2"},
-                    SyntaxCase{"\"\\u12", "EOF while parsing a string at line 1 column 5"},
-                    SyntaxCase{"\"\\uD800", "EOF while parsing a string at line 1 column 7"},
-                    SyntaxCase{"nul", "EOF while parsing a value at line 1 column 3"},
-                    SyntaxCase{"-", "EOF while parsing a value at line 1 column 1"},
-                    SyntaxCase{"1.", "EOF while parsing a value at line 1 column 2"},
-                    SyntaxCase{"1e", "EOF while parsing a value at line 1 column 2"},
-                    SyntaxCase{"1e+", "EOF while parsing a value at line 1 column 3"}));
+    testing::Values(
+        SyntaxCase{"empty_text", "", "EOF while parsing a value at line 1 column 0"},
+        SyntaxCase{"only_blanks", "   \n  ", "EOF while parsing a value at line 2 column 2"},
+        SyntaxCase{"list_opened", "[", "EOF while parsing a list at line 1 column 1"},
+        SyntaxCase{"list_after_a_value", "[1", "EOF while parsing a list at line 1 column 2"},
+        SyntaxCase{"list_after_a_comma", "[1,", "EOF while parsing a value at line 1 column 3"},
+        SyntaxCase{"object_opened", "{", "EOF while parsing an object at line 1 column 1"},
+        SyntaxCase{"object_after_a_key", "{\"a\"", "EOF while parsing an object at line 1 column 4"},
+        SyntaxCase{"object_after_a_colon", "{\"a\":", "EOF while parsing a value at line 1 column 5"},
+        SyntaxCase{"object_after_a_comma", "{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+        SyntaxCase{"string_unclosed", "\"abc", "EOF while parsing a string at line 1 column 4"},
+        SyntaxCase{"string_after_a_backslash", "\"\\", "EOF while parsing a string at line 1 column 2"},
+        SyntaxCase{"string_in_a_hex_escape", "\"\\u12", "EOF while parsing a string at line 1 column 5"},
+        SyntaxCase{"string_after_a_leading_surrogate", "\"\\uD800",
+                   "EOF while parsing a string at line 1 column 7"},
+        SyntaxCase{"literal_cut", "nul", "EOF while parsing a value at line 1 column 3"},
+        SyntaxCase{"minus_alone", "-", "EOF while parsing a value at line 1 column 1"},
+        SyntaxCase{"number_after_the_point", "1.", "EOF while parsing a value at line 1 column 2"},
+        SyntaxCase{"number_after_the_exponent_mark", "1e", "EOF while parsing a value at line 1 column 2"},
+        SyntaxCase{"number_after_the_exponent_sign", "1e+", "EOF while parsing a value at line 1 column 3"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Structure, SyntaxErrors,
-    testing::Values(SyntaxCase{"JSON{", "expected value at line 1 column 1"},
-                    SyntaxCase{"[,1]", "expected value at line 1 column 2"},
-                    SyntaxCase{"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
-                    SyntaxCase{"nulx", "expected ident at line 1 column 4"},
-                    SyntaxCase{"trUe", "expected ident at line 1 column 3"},
-                    SyntaxCase{"[1 2]", "expected `,` or `]` at line 1 column 4"},
-                    SyntaxCase{"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
-                    SyntaxCase{"{\"a\" 1}", "expected `:` at line 1 column 6"},
-                    SyntaxCase{"{1:2}", "key must be a string at line 1 column 2"},
-                    SyntaxCase{"{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
-                    SyntaxCase{"[1,]", "trailing comma at line 1 column 4"},
-                    SyntaxCase{"[1, \n ]", "trailing comma at line 2 column 2"},
-                    SyntaxCase{"{\"a\":1,}", "trailing comma at line 1 column 8"},
-                    SyntaxCase{"[1]]", "trailing characters at line 1 column 4"},
-                    SyntaxCase{"{} {}", "trailing characters at line 1 column 4"},
-                    SyntaxCase{"{\"title\":\"t\"}\nThanks!", "trailing characters at line 2 column 1"},
-                    SyntaxCase{"1x", "trailing characters at line 1 column 2"}));
+    testing::Values(
+        SyntaxCase{"text_before_a_value", "JSON{", "expected value at line 1 column 1"},
+        SyntaxCase{"comma_before_a_value", "[,1]", "expected value at line 1 column 2"},
+        SyntaxCase{"byte_order_mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+        SyntaxCase{"literal_misspelt_at_its_end", "nulx", "expected ident at line 1 column 4"},
+        SyntaxCase{"literal_in_wrong_case", "trUe", "expected ident at line 1 column 3"},
+        SyntaxCase{"list_without_a_comma", "[1 2]", "expected `,` or `]` at line 1 column 4"},
+        SyntaxCase{"object_without_a_comma", "{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+        SyntaxCase{"object_without_a_colon", "{\"a\" 1}", "expected `:` at line 1 column 6"},
+        SyntaxCase{"number_as_a_key", "{1:2}", "key must be a string at line 1 column 2"},
+        SyntaxCase{"number_as_a_later_key", "{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
+        SyntaxCase{"list_trailing_comma", "[1,]", "trailing comma at line 1 column 4"},
+        SyntaxCase{"list_trailing_comma_on_a_later_line", "[1, \n ]", "trailing comma at line 2 column 2"},
+        SyntaxCase{"object_trailing_comma", "{\"a\":1,}", "trailing comma at line 1 column 8"},
+        SyntaxCase{"extra_closing_bracket", "[1]]", "trailing characters at line 1 column 4"},
+        SyntaxCase{"second_value", "{} {}", "trailing characters at line 1 column 4"},
+        SyntaxCase{"text_after_the_value", "{\"title\":\"t\"}\nThanks!",
+                   "trailing characters at line 2 column 1"},
+        SyntaxCase{"letter_after_a_number", "1x", "trailing characters at line 1 column 2"}),
+    case_name);
 
-INSTANTIATE_TEST_SUITE_P(Numbers, SyntaxErrors,
-                         testing::Values(SyntaxCase{"01", "invalid number at line 1 column 2"},
-                                         SyntaxCase{"-01", "invalid number at line 1 column 3"},
-                                         SyntaxCase{"-a", "invalid number at line 1 column 2"},
-                                         SyntaxCase{"1.x", "invalid number at line 1 column 3"},
-                                         SyntaxCase{"1ex", "invalid number at line 1 column 3"},
-                                         SyntaxCase{"+1", "expected value at line 1 column 1"},
-                                         SyntaxCase{".5", "expected value at line 1 column 1"},
-                                         SyntaxCase{"1e400", "number out of range at line 1 column 5"},
-                                         SyntaxCase{"[-1.8e308]", "number out of range at line 1 column 9"},
-                                         SyntaxCase{"1e99999999999",
-                                                    "number out of range at line 1 column 12"}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, SyntaxErrors,
+    testing::Values(SyntaxCase{"leading_zero", "01", "invalid number at line 1 column 2"},
+                    SyntaxCase{"negative_leading_zero", "-01", "invalid number at line 1 column 3"},
+                    SyntaxCase{"minus_before_a_letter", "-a", "invalid number at line 1 column 2"},
+                    SyntaxCase{"letter_after_the_point", "1.x", "invalid number at line 1 column 3"},
+                    SyntaxCase{"letter_after_the_exponent_mark", "1ex", "invalid number at line 1 column 3"},
+                    SyntaxCase{"plus_sign", "+1", "expected value at line 1 column 1"},
+                    SyntaxCase{"no_integer_part", ".5", "expected value at line 1 column 1"},
+                    SyntaxCase{"too_large", "1e400", "number out of range at line 1 column 5"},
+                    SyntaxCase{"too_large_negative_in_a_list", "[-1.8e308]",
+                               "number out of range at line 1 column 9"},
+                    SyntaxCase{"huge_exponent", "1e99999999999", "number out of range at line 1 column 12"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, SyntaxErrors,
     testing::Values(
-        SyntaxCase{"\"\\x\"", "invalid escape at line 1 column 3"},
-        SyntaxCase{"\"\\uZZZZ\"", "invalid escape at line 1 column 7"},
-        SyntaxCase{"\"a\x01\"",
+        SyntaxCase{"unknown_escape", "\"\\x\"", "invalid escape at line 1 column 3"},
+        SyntaxCase{"hex_escape_without_hex_digits", "\"\\uZZZZ\"", "invalid escape at line 1 column 7"},
+        SyntaxCase{"control_character", "\"a\x01\"",
                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-        SyntaxCase{"\"a\nb\"",
+        SyntaxCase{"line_feed_in_a_string", "\"a\nb\"",
                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-        SyntaxCase{"\"\\uD800\"", "unexpected end of hex escape at line 1 column 8"},
-        SyntaxCase{"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
-        SyntaxCase{"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
-        SyntaxCase{"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
-        SyntaxCase{"\"\xFF\"", "invalid unicode code point at line 1 column 3"},
-        SyntaxCase{"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 5"},
-        SyntaxCase{"\"\xC3\"", "invalid unicode code point at line 1 column 3"}));
+        SyntaxCase{"leading_surrogate_alone", "\"\\uD800\"",
+                   "unexpected end of hex escape at line 1 column 8"},
+        SyntaxCase{"leading_surrogate_before_another_escape", "\"\\uD800\\n\"",
+                   "unexpected end of hex escape at line 1 column 9"},
+        SyntaxCase{"leading_surrogate_before_a_non_surrogate", "\"\\uD800\\u0041\"",
+                   "lone leading surrogate in hex escape at line 1 column 13"},
+        SyntaxCase{"trailing_surrogate_alone", "\"\\uDC00\"",
+                   "lone leading surrogate in hex escape at line 1 column 7"},
+        SyntaxCase{"invalid_byte", "\"\xFF\"", "invalid unicode code point at line 1 column 3"},
+        SyntaxCase{"encoded_surrogate", "\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 5"},
+        SyntaxCase{"cut_sequence", "\"\xC3\"", "invalid unicode code point at line 1 column 3"}),
+    case_name);
 
 TEST(Positions, CountLinesFromOneAndBytesWithinTheLine) {
   EXPECT_EQ(error_of("{\n  \"a\": 1,\n  \"b\" 2\n}"), "expected `:` at line 3 column 7");
@@ -236,7 +254,9 @@ TEST(Descriptions, QuoteStringsWithEscapesAndNameOtherKinds) {
       {"\"caf\xC3\xA9 'x'\"", "string \"caf\xC3\xA9 'x'\""},
       // No-break space, zero width joiner, a combining accent and a private-use character are
       // escaped; letters, emoji and quotes other than the double quote are not.
-      {"\"a\xC2\xA0" "b\"", R"(string "a\u{a0}b")"},
+      {"\"a\xC2\xA0"
+       "b\"",
+       R"(string "a\u{a0}b")"},
       {"\"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\"",
        "string \"\xF0\x9F\x91\xA9\\u{200d}\xF0\x9F\x92\xBB\""},
       {"\"e\xCC\x81\"", R"(string "e\u{301}")"},

@@ -75,9 +75,14 @@ TEST(RecordReading, OptionalFieldMissingOrNullGivesNone) {
 }
 
 struct ErrorCase {
+  std::string name;
   std::string input;
   std::string message;
 };
+
+// Test names and printed parameters show the case's name, not its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+std::string case_name(const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; }
 
 class RecordErrors : public testing::TestWithParam<ErrorCase> {};
 
@@ -87,51 +92,63 @@ TEST_P(RecordErrors, GiveTheExactMessageAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     ObjectForm, RecordErrors,
-    testing::Values(ErrorCase{"{}", "missing field `title` at line 1 column 2"},
-                    ErrorCase{R"({"Title":"t"})", "missing field `title` at line 1 column 13"},
-                    ErrorCase{R"({"title":"t"})", "missing field `description` at line 1 column 13"},
-                    ErrorCase{"{\"title\":\"t\",\n\"description\":\"d\"\n}",
-                              "missing field `keywords` at line 3 column 1"},
-                    ErrorCase{R"({"title":"t","title":"t"})", "duplicate field `title` at line 1 column 20"},
-                    ErrorCase{R"({"title" : "t", "title" : "t"})",
-                              "duplicate field `title` at line 1 column 24"},
-                    ErrorCase{R"({"locationGuess":null,"locationGuess":null})",
-                              "duplicate field `locationGuess` at line 1 column 37"},
-                    ErrorCase{R"({"title":null,"description":"d","keywords":[]})",
-                              "invalid type: null, expected a string at line 1 column 13"},
-                    ErrorCase{R"({"title":7,"description":"d","keywords":[]})",
-                              "invalid type: integer `7`, expected a string at line 1 column 10"},
-                    ErrorCase{R"({"title":"t","description":"d","keywords":"a,b"})",
-                              R"(invalid type: string "a,b", expected a sequence at line 1 column 47)"},
-                    ErrorCase{R"({"title":"t","description":"d","keywords":["a",null]})",
-                              "invalid type: null, expected a string at line 1 column 51"},
-                    ErrorCase{R"({"title":"t","description":"d","keywords":{}})",
-                              "invalid type: map, expected a sequence at line 1 column 42"},
-                    ErrorCase{R"({"title":["t"],"description":"d","keywords":[]})",
-                              "invalid type: sequence, expected a string at line 1 column 9"},
-                    ErrorCase{R"({"title":"t","description":"d","keywords":[],"locationGuess":false})",
-                              "invalid type: boolean `false`, expected a string at line 1 column 66"}));
+    testing::Values(
+        ErrorCase{"empty_object", "{}", "missing field `title` at line 1 column 2"},
+        ErrorCase{"key_in_wrong_case", R"({"Title":"t"})", "missing field `title` at line 1 column 13"},
+        ErrorCase{"description_missing", R"({"title":"t"})",
+                  "missing field `description` at line 1 column 13"},
+        ErrorCase{"keywords_missing_on_a_later_line", "{\"title\":\"t\",\n\"description\":\"d\"\n}",
+                  "missing field `keywords` at line 3 column 1"},
+        ErrorCase{"duplicate_title", R"({"title":"t","title":"t"})",
+                  "duplicate field `title` at line 1 column 20"},
+        ErrorCase{"duplicate_title_with_blanks", R"({"title" : "t", "title" : "t"})",
+                  "duplicate field `title` at line 1 column 24"},
+        ErrorCase{"duplicate_optional_field", R"({"locationGuess":null,"locationGuess":null})",
+                  "duplicate field `locationGuess` at line 1 column 37"},
+        ErrorCase{"title_null", R"({"title":null,"description":"d","keywords":[]})",
+                  "invalid type: null, expected a string at line 1 column 13"},
+        ErrorCase{"title_integer", R"({"title":7,"description":"d","keywords":[]})",
+                  "invalid type: integer `7`, expected a string at line 1 column 10"},
+        ErrorCase{"keywords_string", R"({"title":"t","description":"d","keywords":"a,b"})",
+                  R"(invalid type: string "a,b", expected a sequence at line 1 column 47)"},
+        ErrorCase{"keyword_null", R"({"title":"t","description":"d","keywords":["a",null]})",
+                  "invalid type: null, expected a string at line 1 column 51"},
+        ErrorCase{"keywords_object", R"({"title":"t","description":"d","keywords":{}})",
+                  "invalid type: map, expected a sequence at line 1 column 42"},
+        ErrorCase{"title_list", R"({"title":["t"],"description":"d","keywords":[]})",
+                  "invalid type: sequence, expected a string at line 1 column 9"},
+        ErrorCase{"location_guess_boolean",
+                  R"({"title":"t","description":"d","keywords":[],"locationGuess":false})",
+                  "invalid type: boolean `false`, expected a string at line 1 column 66"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ArrayForm, RecordErrors,
     testing::Values(
-        ErrorCase{"[]", "invalid length 0, expected struct RawResult with 4 elements at line 1 column 2"},
-        ErrorCase{R"(["t","d"])",
+        ErrorCase{"empty_list", "[]",
+                  "invalid length 0, expected struct RawResult with 4 elements at line 1 column 2"},
+        ErrorCase{"two_elements", R"(["t","d"])",
                   "invalid length 2, expected struct RawResult with 4 elements at line 1 column 9"},
-        ErrorCase{R"(["t","d",[],null,5])", "trailing characters at line 1 column 18"},
-        ErrorCase{R"(["t","d",[],null,[1,2]])", "trailing characters at line 1 column 18"},
-        ErrorCase{R"(["t","d",[],null,)", "EOF while parsing a value at line 1 column 17"}));
+        ErrorCase{"five_elements", R"(["t","d",[],null,5])", "trailing characters at line 1 column 18"},
+        ErrorCase{"five_elements_last_a_list", R"(["t","d",[],null,[1,2]])",
+                  "trailing characters at line 1 column 18"},
+        ErrorCase{"cut_after_a_comma", R"(["t","d",[],null,)",
+                  "EOF while parsing a value at line 1 column 17"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     OtherKinds, RecordErrors,
     testing::Values(
-        ErrorCase{R"("text")",
+        ErrorCase{"string_value", R"("text")",
                   R"(invalid type: string "text", expected struct RawResult at line 1 column 6)"},
-        ErrorCase{"  5", "invalid type: integer `5`, expected struct RawResult at line 1 column 3"},
-        ErrorCase{"-2.50",
+        ErrorCase{"integer_value", "  5",
+                  "invalid type: integer `5`, expected struct RawResult at line 1 column 3"},
+        ErrorCase{"floating_point_value", "-2.50",
                   "invalid type: floating point `-2.5`, expected struct RawResult at line 1 column 5"},
-        ErrorCase{"null", "invalid type: null, expected struct RawResult at line 1 column 4"},
-        ErrorCase{"true", "invalid type: boolean `true`, expected struct RawResult at line 1 column 4"}));
+        ErrorCase{"null_value", "null", "invalid type: null, expected struct RawResult at line 1 column 4"},
+        ErrorCase{"boolean_value", "true",
+                  "invalid type: boolean `true`, expected struct RawResult at line 1 column 4"}),
+    case_name);
 
 TEST(RecordReading, OptionalFieldNotMarkedOmissibleMustStillBeGivenInTheArrayForm) {
   auto fields = read_record(parse_document(R"(["text"])").value(), content_block);

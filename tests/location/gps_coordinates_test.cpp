@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "location/decimal_number.h"
 
@@ -65,6 +68,74 @@ TEST(ReadDecimal, ReadsSignedDecimalsWithFractionAndExponent) {
                            "0x10", "--1", "1,5"}) {
     EXPECT_FALSE(read_decimal(text).has_value()) << '"' << text << '"';
   }
+}
+
+std::string repeated(char c, std::size_t count) { return std::string(count, c); }
+
+// Read a character at a time, a number gives exactly what read_decimal gives for the whole text,
+// however many digits it has.
+TEST(DecimalReader, ReadsAsReadDecimalDoes) {
+  // Halfway between 1 and the next double: rounds to even, unless any later digit is non-zero.
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  const std::string texts[] = {
+      "22.5431",
+      "+5",
+      "-0.5",
+      "5.",
+      ".5",
+      "1e2",
+      "1E-2",
+      "-1.5e+1",
+      "007",
+      "-0",
+      "-0.000e5",
+      "0e99999999999999999999",
+      "-0e-99999999999999999999",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "1e99999999999999999999",
+      "4.9e-324",
+      "2.4e-324",
+      "",
+      ".",
+      "-",
+      "+",
+      "1.2.3",
+      "1-2",
+      "abc",
+      "1e",
+      "1e+",
+      " 1",
+      "--1",
+      "+-1",
+      "1e5e5",
+      "e5",
+      ".e5",
+      halfway,
+      halfway + repeated('0', 2000),
+      halfway + repeated('0', 2000) + "1",
+      "0." + repeated('0', 3000) + "17e3010",
+      "-" + repeated('9', 5000) + "." + repeated('9', 5000),
+      "1" + repeated('0', 400) + "e-400",
+      repeated('0', 5000) + "1" + repeated('0', 5000) + "e-5000",
+      "9007199254740993" + repeated('0', 900) + "e-900",
+      "9007199254740993" + repeated('0', 900) + "1e-901",
+  };
+  for (const std::string& text : texts) {
+    DecimalReader reader;
+    for (char c : text) reader.push(c);
+    const auto expected = read_decimal(text);
+    const auto read = reader.value();
+    const std::string shown = text.substr(0, 60);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << shown;
+    if (expected) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*expected)) << shown;
+    }
+  }
+  const auto rounded_up = read_decimal(halfway + repeated('0', 2000) + "1");
+  ASSERT_TRUE(rounded_up.has_value());
+  EXPECT_GT(*rounded_up, 1.0);
 }
 
 }  // namespace

@@ -219,10 +219,10 @@ TEST(ApiClientTrust, ACertificateFromAnotherAuthorityIsRefused) {
 TEST(ApiClientTrust, TheBundledRootsDoNotTrustTheTestAuthority) {
   HttpsStub stub;
   stub.reply(StubReply::with(200, "{}"));
-  SendResult sent = api_client(HttpSettings{std::string(bundled_trusted_roots()), 20s}, 10s)
+  SendResult sent = api_client(HttpSettings{bundled_trusted_roots(), 20s}, 10s)
                         .send(HttpRequest{HttpMethod::get, stub.base_url() + "/", {}, {}});
   EXPECT_FALSE(sent.ok());
-  EXPECT_NE(bundled_trusted_roots().find("-----BEGIN CERTIFICATE-----"), std::string_view::npos);
+  EXPECT_NE(bundled_trusted_roots().find("-----BEGIN CERTIFICATE-----"), std::string::npos);
 }
 
 TEST_F(ApiClientTest, ControlCharactersInHeaderValuesStopTheRequestBeforeSending) {

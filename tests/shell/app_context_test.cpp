@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
 namespace quorvella::shell {
 namespace {
 
@@ -33,9 +38,6 @@ TEST(AppContext, CarriesIdentityPackageAndIcons) {
   EXPECT_EQ(context.config.identity.description, "Quorvella: AI-generated stock footage metadata");
   EXPECT_EQ(context.package.name, "Quorvella");
   EXPECT_EQ(context.package.package_name, "clipvane");
-  EXPECT_EQ(
-      std::tie(context.package.version.major, context.package.version.minor, context.package.version.patch),
-      std::make_tuple(1u, 0u, 1u));
   EXPECT_EQ(context.default_icon.rgba.size(), 16u * 16u * 4u);
   EXPECT_EQ(context.icon_images.size(), 3u);
   EXPECT_EQ(context.config.external_tools,
@@ -76,6 +78,30 @@ TEST(AppContext, GrantCoversThePagesServicesOnly) {
     EXPECT_EQ(grant.allows(c.window, c.origin, c.facility, c.command), c.allowed)
         << c.facility << "." << c.command;
   }
+}
+
+std::string source_file(const std::string& path) {
+  std::ifstream file(std::string(QUORVELLA_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The version stands once, in the project() line; every other copy must agree with it.
+TEST(ProjectVersion, IsTheSameInTheHostAndThePagePackage) {
+  std::smatch match;
+  const std::string cmake_lists = source_file("CMakeLists.txt");
+  ASSERT_TRUE(std::regex_search(cmake_lists, match,
+                                std::regex(R"(project\(quorvella VERSION (\d+)\.(\d+)\.(\d+)[\s)])")));
+  const std::string version = match[1].str() + "." + match[2].str() + "." + match[3].str();
+
+  const AppContext context = built();
+  EXPECT_EQ(context.config.identity.version, version);
+  const SemanticVersion& package = context.package.version;
+  EXPECT_EQ(std::to_string(package.major) + "." + std::to_string(package.minor) + "." +
+                std::to_string(package.patch),
+            version);
+  EXPECT_EQ(nlohmann::json::parse(source_file("web/package.json")).value("version", ""), version);
 }
 
 TEST(SemanticVersion, AcceptsOnlyThreePlainNumbers) {

@@ -83,16 +83,64 @@ TEST_F(FolderExpansionTest, SubfoldersAreReadDownToTheDepthLimit) {
   for (const auto& c : cases) EXPECT_EQ(expanded({"deep"}, {c.depth, 100}), c.files) << c.depth;
 }
 
-TEST_F(FolderExpansionTest, TheEntryLimitHoldsForTheWholeDrop) {
-  for (const char* name : {"x/1.mp4", "x/2.mp4", "x/3.mp4", "y/4.mp4", "y/5.mp4", "y/6.mp4"})
+// The limit keeps the start of the drop's list, in path order: the names are made in an order unlike it.
+TEST_F(FolderExpansionTest, TheEntryLimitKeepsTheStartOfThePathOrder) {
+  for (const char* name :
+       {"card/C014.mp4", "card/C003.mp4", "card/C020.mp4", "card/C008.mp4", "card/C001.mp4", "card/C017.mp4",
+        "card/C010.mp4", "card/C005.mp4", "card/C012.mp4", "card/C019.mp4", "card/C002.mp4", "card/C015.mp4",
+        "card/C007.mp4", "card/C011.mp4", "card/C004.mp4", "card/C018.mp4", "card/C009.mp4", "card/C013.mp4",
+        "card/C006.mp4", "card/C016.mp4", "deep/b.mp4",    "deep/a/2.mp4",  "deep/a/1.mp4",  "deep/.hidden",
+        "deep/c.mp4",    "x/1.mp4",       "x/3.mp4",       "x/2.mp4",       "y/6.mp4",       "y/4.mp4",
+        "y/5.mp4",       "loose.mp4"})
     root.write(name, "");
-  root.write("loose.mp4", "");
-
-  const auto files = expanded({"x", "loose.mp4", "y"}, {8, 4});
-  ASSERT_EQ(files.size(), 5U);
-  EXPECT_EQ(std::count(files.begin(), files.end(), "loose.mp4"), 1);
-  EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const auto& f) { return f.starts_with("x/"); }), 3);
-  EXPECT_TRUE(std::is_sorted(files.begin(), files.begin() + 3));
+  const struct {
+    const char* what;
+    Paths dropped;
+    std::size_t entries;
+    Paths files;
+    const char* cut_at;
+  } cases[] = {
+      {"one folder cut",
+       {"card"},
+       10,
+       {"card/C001.mp4", "card/C002.mp4", "card/C003.mp4", "card/C004.mp4", "card/C005.mp4", "card/C006.mp4",
+        "card/C007.mp4", "card/C008.mp4", "card/C009.mp4", "card/C010.mp4"},
+       "card/C010.mp4"},
+      {"a subfolder counts with what is in it",
+       {"deep"},
+       3,
+       {"deep/a/1.mp4", "deep/a/2.mp4"},
+       "deep/a/2.mp4"},
+      {"cut inside a subfolder", {"deep"}, 2, {"deep/a/1.mp4"}, "deep/a/1.mp4"},
+      {"hidden entries do not count",
+       {"deep"},
+       5,
+       {"deep/a/1.mp4", "deep/a/2.mp4", "deep/b.mp4", "deep/c.mp4"},
+       nullptr},
+      {"the limit holds for the whole drop; loose files keep their place",
+       {"x", "loose.mp4", "y"},
+       4,
+       {"x/1.mp4", "x/2.mp4", "x/3.mp4", "loose.mp4", "y/4.mp4"},
+       "y/4.mp4"},
+      {"a later folder gets nothing",
+       {"x", "y", "loose.mp4"},
+       3,
+       {"x/1.mp4", "x/2.mp4", "x/3.mp4", "loose.mp4"},
+       "x/3.mp4"},
+      {"exactly at the limit", {"x"}, 3, {"x/1.mp4", "x/2.mp4", "x/3.mp4"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(expanded(c.dropped, {8, c.entries}), c.files) << c.what;
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    if (c.cut_at) {
+      EXPECT_EQ(report, "Dropped folders were read up to " + std::to_string(c.entries) +
+                            " entries, ending at " + (root / c.cut_at).string() + "\n")
+          << c.what;
+    } else {
+      EXPECT_EQ(report, "") << c.what;
+    }
+  }
 }
 
 TEST_F(FolderExpansionTest, AnUnreadableSubfolderGivesNothing) {

@@ -15,6 +15,9 @@ struct DeathsCase {
   std::vector<bool> reloads;       // whether each death brings the page back
 };
 
+// Printed parameters show the case's name, not its bytes.
+void PrintTo(const DeathsCase& c, std::ostream* out) { *out << c.name; }
+
 class PageRecoveryTest : public testing::TestWithParam<DeathsCase> {};
 
 TEST_P(PageRecoveryTest, ReloadsUntilThePageKeepsDying) {
