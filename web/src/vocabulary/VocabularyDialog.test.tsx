@@ -30,19 +30,27 @@ describe("vocabulary dialog", () => {
   }
 
   it("adds with Enter, trims, skips duplicates and empties the input", async () => {
+    const user = userEvent.setup();
     const { onSave, input } = open({ preferredKeywords: [], styleNotes: "" });
     expect(screen.getByText("No preferred keywords yet — the model will choose its own terms freely.")).toBeInTheDocument();
-    await userEvent.type(input, "  aerial  {Enter}");
-    await userEvent.type(input, "aerial{Enter}");
+    // Texts are pasted: what is tested is the field's text on Enter, not typing one key at a time.
+    const enter = async (text: string) => {
+      await user.click(input);
+      await user.paste(text);
+      await user.keyboard("{Enter}");
+    };
+    await enter("  aerial  ");
+    await enter("aerial");
     expect(input).toHaveValue("");
-    await userEvent.type(input, "Aerial{Enter}");
-    await userEvent.type(input, "   {Enter}");
+    await enter("Aerial");
+    await enter("   ");
     expect(input).toHaveValue("   ");
     expect(screen.queryByText(/No preferred keywords yet/)).toBeNull();
-    await userEvent.clear(input);
-    await userEvent.type(input, "unconfirmed");
-    await userEvent.type(screen.getByLabelText("Style notes"), "  calm tone \n ");
-    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    await user.clear(input);
+    await user.paste("unconfirmed");
+    await user.click(screen.getByLabelText("Style notes"));
+    await user.paste("  calm tone \n ");
+    await user.click(screen.getByRole("button", { name: "Save" }));
     expect(onSave).toHaveBeenCalledWith({ preferredKeywords: ["aerial", "Aerial"], styleNotes: "calm tone" });
   });
 
