@@ -1,5 +1,5 @@
 import { useRef, type KeyboardEvent } from "react";
-import { useFocusHandOff } from "./focusHandOff";
+import { controlAtPlace, useFocusHandOff } from "./focusHandOff";
 
 export interface KeywordChipsProps {
   keywords: string[];
@@ -27,10 +27,7 @@ export function KeywordChips({
     // Every chip with this text goes; the focus moves to the chip that took this one's place, else the last chip
     // left, else the add field.
     const place = keywords.slice(0, index).filter((entry) => entry !== keyword).length;
-    handOffFocus(button, () => {
-      const buttons = list.current?.querySelectorAll<HTMLElement>(".chip-remove") ?? [];
-      return buttons[Math.min(place, buttons.length - 1)] ?? list.current?.querySelector("input");
-    });
+    handOffFocus(button, () => controlAtPlace(list.current, ".chip-remove", place) ?? list.current?.querySelector("input"));
     onRemove(keyword);
   };
 
