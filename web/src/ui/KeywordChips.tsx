@@ -27,7 +27,10 @@ export function KeywordChips({
     // Every chip with this text goes; the focus moves to the chip that took this one's place, else the last chip
     // left, else the add field.
     const place = keywords.slice(0, index).filter((entry) => entry !== keyword).length;
-    handOffFocus(button, () => controlAtPlace(list.current, ".chip-remove", place) ?? list.current?.querySelector("input"));
+    handOffFocus(
+      button,
+      () => controlAtPlace(list.current, ".chip-remove", place) ?? list.current?.querySelector("input"),
+    );
     onRemove(keyword);
   };
 

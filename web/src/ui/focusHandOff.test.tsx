@@ -115,7 +115,7 @@ describe("the API keys dialog", () => {
 
   it("moves the focus round to the dialog's next control while saving, and keeps it there when saving fails", async () => {
     const user = userEvent.setup();
-    open({}, { save_api_key: () => { throw "Keychain locked"; } });
+    open({}, { save_api_key: () => Promise.reject("Keychain locked") });
     await user.type(screen.getByLabelText(/Claude API key/), "sk-ant-1");
     button("Save").focus();
     await user.keyboard("{Enter}");

@@ -11,7 +11,7 @@ function tabScope(control: HTMLElement): { box: HTMLElement; round: boolean } {
  * The enabled control after `control` in Tab order: inside a dialog going round to its first control, on the page
  * the control before it when none follows, so the focus stays where the user was working.
  */
-export function neighbourOf(control: HTMLElement): HTMLElement | null {
+function neighbourOf(control: HTMLElement): HTMLElement | null {
   const { box, round } = tabScope(control);
   const controls = focusableIn(box).filter((element) => element !== control);
   const after = controls.find((element) => control.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING);
