@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { KeywordVocabulary } from "../storage";
@@ -33,12 +33,12 @@ describe("vocabulary dialog", () => {
     const user = userEvent.setup();
     const { onSave, input } = open({ preferredKeywords: [], styleNotes: "" });
     expect(screen.getByText("No preferred keywords yet — the model will choose its own terms freely.")).toBeInTheDocument();
-    // Texts are pasted: what is tested is the field's text on Enter, not typing one key at a time.
+    // Texts are set whole: what is tested is the field's text when Enter is pressed, not typing key by key.
     const enter = async (text: string) => {
-      await user.click(input);
-      await user.paste(text);
+      fireEvent.change(input, { target: { value: text } });
       await user.keyboard("{Enter}");
     };
+    input.focus();
     await enter("  aerial  ");
     await enter("aerial");
     expect(input).toHaveValue("");
@@ -46,10 +46,8 @@ describe("vocabulary dialog", () => {
     await enter("   ");
     expect(input).toHaveValue("   ");
     expect(screen.queryByText(/No preferred keywords yet/)).toBeNull();
-    await user.clear(input);
-    await user.paste("unconfirmed");
-    await user.click(screen.getByLabelText("Style notes"));
-    await user.paste("  calm tone \n ");
+    fireEvent.change(input, { target: { value: "unconfirmed" } });
+    fireEvent.change(screen.getByLabelText("Style notes"), { target: { value: "  calm tone \n " } });
     await user.click(screen.getByRole("button", { name: "Save" }));
     expect(onSave).toHaveBeenCalledWith({ preferredKeywords: ["aerial", "Aerial"], styleNotes: "calm tone" });
   });
