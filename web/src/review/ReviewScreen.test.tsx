@@ -166,14 +166,20 @@ describe("ReviewScreen", () => {
 
   it("adds and removes keywords by the rules", async () => {
     await renderHost({ initial: [clip("a", { keywords: ["sea", "Boat", "sea"] })] });
+    const user = userEvent.setup();
     const input = screen.getByRole("textbox", { name: "Add keyword" });
-    await userEvent.type(input, "   {Enter}");
+    // Texts are set whole: what is tested is the field's text when Enter is pressed.
+    const enter = async (text: string) => {
+      fireEvent.change(input, { target: { value: text } });
+      await user.keyboard("{Enter}");
+    };
+    input.focus();
+    await enter("   ");
     expect(input).toHaveValue("   ");
-    await userEvent.clear(input);
-    await userEvent.type(input, " Boat {Enter}");
+    await enter(" Boat ");
     expect(input).toHaveValue("");
     expect(latest[0].keywords).toEqual(["sea", "Boat", "sea"]);
-    await userEvent.type(input, "boat{Enter}");
+    await enter("boat");
     expect(latest[0].keywords).toEqual(["sea", "Boat", "sea", "boat"]);
     await userEvent.click(screen.getAllByRole("button", { name: "Remove keyword sea" })[0]);
     expect(latest[0].keywords).toEqual(["Boat", "boat"]);
