@@ -1,4 +1,4 @@
-import { act, render, screen, within } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { StrictMode } from "react";
 import { describe, expect, it, vi } from "vitest";
@@ -14,10 +14,14 @@ function clip(id: string, extra: Partial<ClipRecord> = {}): ClipRecord {
 const onboardingHeading = () => screen.queryByRole("heading", { name: "Stock-ready metadata for every clip." });
 const sidebar = () => screen.queryByRole("navigation", { name: "Main" });
 
-async function settle() {
-  await act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
+/** The start-up key status, held back until the test lets it in; act then runs what its answer sets off. */
+function keyStatus() {
+  const held = deferred();
+  return {
+    handler: () => held.promise,
+    answer: (value: unknown) => act(async () => held.resolve(value)),
+    fail: (reason: unknown) => act(async () => held.reject(reason)),
+  };
 }
 
 describe("start-up decision", () => {
@@ -31,16 +35,12 @@ describe("start-up decision", () => {
     { flag: true, status: "fails", onboarding: false, flagAfter: "true" },
   ])("flag $flag, status $status: onboarding $onboarding", async ({ flag, status, onboarding, flagAfter }) => {
     if (flag) localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
-    const bridge = installFakeBridge({
-      api_key_status: () => {
-        if (status === "fails") throw "Secret Service unavailable";
-        return status;
-      },
-    });
+    const answer = keyStatus();
+    const bridge = installFakeBridge({ api_key_status: answer.handler });
     render(<AppRoot />);
     // The main view shows at once, before the status is known.
     expect(sidebar()).toBeInTheDocument();
-    await settle();
+    await (status === "fails" ? answer.fail("Secret Service unavailable") : answer.answer(status));
     expect(bridge.callsOf("api_key_status")).toEqual([{}]);
     expect(onboardingHeading() !== null).toBe(onboarding);
     expect(sidebar() !== null).toBe(!onboarding);
@@ -48,20 +48,20 @@ describe("start-up decision", () => {
   });
 
   it("counts storage that throws on reading the flag as a set flag", async () => {
-    installFakeBridge({ api_key_status: () => ({}) });
+    const status = keyStatus();
+    installFakeBridge({ api_key_status: status.handler });
     vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
       throw new DOMException("denied", "SecurityError");
     });
     render(<AppRoot />);
-    await settle();
+    await status.answer({});
     expect(onboardingHeading()).toBeNull();
   });
 
   it("skipping the onboarding shows the main view and sets the flag", async () => {
     installFakeBridge({ api_key_status: () => ({ claude: false, openai: false }) });
     render(<AppRoot />);
-    await settle();
-    await userEvent.click(screen.getByRole("button", { name: "Skip for now" }));
+    await userEvent.click(await screen.findByRole("button", { name: "Skip for now" }));
     expect(sidebar()).toBeInTheDocument();
     expect(localStorage.getItem(STORAGE_KEYS.onboardingComplete)).toBe("true");
   });
@@ -74,8 +74,7 @@ describe("start-up decision", () => {
       delete_api_key: () => null,
     });
     render(<AppRoot />);
-    await settle();
-    await userEvent.click(screen.getByRole("button", { name: /Get started/ }));
+    await userEvent.click(await screen.findByRole("button", { name: /Get started/ }));
     await userEvent.type(screen.getByLabelText("OpenAI API key"), "sk-live");
     await userEvent.click(screen.getByRole("button", { name: "Verify & continue" }));
     await userEvent.click(await screen.findByRole("button", { name: "API keys" }));
@@ -203,32 +202,38 @@ describe("starting a run before the key status is known", () => {
       </StrictMode>,
     );
     await userEvent.click(screen.getByRole("button", { name: "Start analysis" }));
-    await settle();
+    // Nothing to wait for: the run must stand still. Every answer already given gets its turn first.
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
     expect(bridge.callsOf("extract_frames")).toEqual([]);
     expect(screen.queryByText(/API key set/)).toBeNull();
     await act(async () => status.resolve({ claude: true, openai: false }));
-    await settle();
-    expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.queue) ?? "null")[0]).toMatchObject({ status: "done", title: "Dusk" });
+    await waitFor(() =>
+      expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.queue) ?? "null")[0]).toMatchObject({ status: "done", title: "Dusk" }),
+    );
   });
 });
 
 describe("queue storage", () => {
   it("stores the queue as the load repaired it after the first render", async () => {
-    installFakeBridge({ api_key_status: () => ({}) });
+    const status = keyStatus();
+    installFakeBridge({ api_key_status: status.handler });
     localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
     localStorage.setItem(STORAGE_KEYS.queue, JSON.stringify([clip("a", { status: "analyzing" }), null, clip("b")]));
     render(<AppRoot />);
-    await settle();
+    await status.answer({});
     expect(JSON.parse(localStorage.getItem(STORAGE_KEYS.queue) ?? "null")).toEqual([clip("a"), clip("b")]);
   });
 });
 
 describe("sidebar", () => {
   async function renderWithQueue(queue: ClipRecord[]) {
-    installFakeBridge({ api_key_status: () => ({ claude: true }) });
+    const status = keyStatus();
+    installFakeBridge({ api_key_status: status.handler });
     localStorage.setItem(STORAGE_KEYS.queue, JSON.stringify(queue));
     render(<AppRoot />);
-    await settle();
+    await status.answer({ claude: true });
     return within(screen.getByRole("navigation", { name: "Main" }));
   }
 
@@ -268,10 +273,11 @@ describe("sidebar", () => {
 
 describe("root dialogs", () => {
   async function start() {
-    installFakeBridge({ api_key_status: () => ({}) });
+    const status = keyStatus();
+    installFakeBridge({ api_key_status: status.handler });
     localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
     render(<AppRoot />);
-    await settle();
+    await status.answer({});
   }
 
   it("closes a dialog with Escape typed in one of its fields, keeping nothing", async () => {
@@ -312,10 +318,11 @@ describe("root dialogs", () => {
   });
 
   it("replaces the key flags with what the keys dialog saved", async () => {
-    const bridge = installFakeBridge({ api_key_status: () => ({ claude: true, openai: false }), delete_api_key: () => null });
+    const status = keyStatus();
+    const bridge = installFakeBridge({ api_key_status: status.handler, delete_api_key: () => null });
     localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
     render(<AppRoot />);
-    await settle();
+    await status.answer({ claude: true, openai: false });
     await userEvent.click(screen.getByRole("button", { name: "API keys" }));
     await userEvent.click(screen.getByRole("button", { name: "Remove" }));
     await userEvent.click(screen.getByRole("button", { name: "Save" }));

@@ -11,6 +11,7 @@ import {
 import { KEY_PLACEHOLDERS } from "../keys";
 import { AppMark } from "./AppMark";
 import { DRAG_REGION } from "../ui/dragRegion";
+import { useFocusHandOff } from "../ui/focusHandOff";
 
 type FieldStatus = "idle" | "testing" | "valid" | "invalid";
 
@@ -55,10 +56,11 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
   const [fields, setFields] = useState<Record<ProviderId, FieldState>>({ claude: EMPTY_FIELD, openai: EMPTY_FIELD });
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
+  const handOffFocus = useFocusHandOff();
 
   const skip = () => onComplete({});
 
-  const verifyAndContinue = async () => {
+  const verifyAndContinue = async (button: HTMLElement) => {
     setMessage(null);
     const pressed = fields;
     const filled = (provider: ProviderId) => trimWhiteSpace(pressed[provider].value) !== "";
@@ -66,6 +68,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
       setMessage("Add at least one key, or skip setup for now.");
       return;
     }
+    handOffFocus(button);
     setBusy(true);
     setFields((current) => {
       const next = { ...current };
@@ -198,7 +201,12 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
             </div>
             {message !== null && <div className="notice notice-error">{message}</div>}
             <div className="onboarding-actions">
-              <button type="button" className="btn btn-primary btn-lg" disabled={busy} onClick={verifyAndContinue}>
+              <button
+                type="button"
+                className="btn btn-primary btn-lg"
+                disabled={busy}
+                onClick={(event) => void verifyAndContinue(event.currentTarget)}
+              >
                 {busy ? "Verifying…" : "Verify & continue"}
               </button>
               <button type="button" className="btn btn-ghost btn-lg" disabled={busy} onClick={skip}>

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useFocusHandOff } from "../ui/focusHandOff";
 import { DialogFrame } from "../ui/Dialog";
 import { errorText } from "../commands";
 import type { ClipRecord } from "../storage";
@@ -40,6 +41,7 @@ export function ExportDialog({ files, onClose }: ExportDialogProps) {
   const reviewed = analyzed.filter((clip) => clip.reviewed === true);
   const chosen = scope === "all" ? analyzed : reviewed;
   const exporting = progress === "exporting";
+  const handOffFocus = useFocusHandOff();
 
   const runExport = async () => {
     if (chosen.length === 0) return;
@@ -73,7 +75,10 @@ export function ExportDialog({ files, onClose }: ExportDialogProps) {
             type="button"
             className="btn btn-primary"
             disabled={chosen.length === 0 || exporting}
-            onClick={() => void runExport()}
+            onClick={(event) => {
+              handOffFocus(event.currentTarget);
+              void runExport();
+            }}
           >
             <i className="ti ti-download" aria-hidden="true" />
             {exportLabel}

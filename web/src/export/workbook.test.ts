@@ -89,8 +89,9 @@ describe("saveWorkbookFile", () => {
     expect(text("xl/styles.xml")).toContain("<b");
   });
 
-  it("zips a workbook with parts far over 160,000 bytes on the page's own thread", async () => {
-    const many = Array.from({ length: 3000 }, (_, i) => clip({ id: String(i), filename: `clip-${i}.mp4`, title: `Title ${i} `.repeat(8) }));
+  it("zips a workbook with parts over 160,000 bytes on the page's own thread", async () => {
+    // Parts from 160,000 bytes on are the ones the library would hand to a worker.
+    const many = Array.from({ length: 1400 }, (_, i) => clip({ id: String(i), filename: `clip-${i}.mp4`, title: `Title ${i} `.repeat(8) }));
     const { parts } = await exportedParts(many, ALL);
     expect(parts["xl/worksheets/sheet1.xml"].length).toBeGreaterThan(160_000);
     expect(parts["xl/sharedStrings.xml"].length).toBeGreaterThan(160_000);

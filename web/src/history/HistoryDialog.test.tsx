@@ -90,4 +90,21 @@ describe("HistoryDialog", () => {
     await userEvent.click(screen.getByText("Close", { selector: ".dialog-footer button" }));
     expect(onClose).toHaveBeenCalledTimes(1);
   });
+
+  it("keeps the keyboard focus on a delete button, then on Close, as batches are deleted with the keyboard", async () => {
+    const user = userEvent.setup();
+    const batch = (day: number): HistoryBatch => ({ ...ONE, id: `${day}-x`, savedAt: `2025-03-0${day}T10:00:00.000Z` });
+    render(<Host initial={[batch(1), batch(2), batch(3)]} />);
+    const deleteOf = (day: number) =>
+      screen.getByRole("button", { name: `Delete batch from ${formatLocalDateTime(batch(day).savedAt)}` });
+    deleteOf(1).focus();
+    await user.keyboard("{Enter}");
+    expect(document.activeElement).toBe(deleteOf(2));
+    deleteOf(3).focus();
+    await user.keyboard("{Enter}");
+    expect(document.activeElement).toBe(deleteOf(2));
+    await user.keyboard("{Enter}");
+    expect(screen.getByText("No batches yet — finish analyzing a batch and it'll show up here.")).toBeInTheDocument();
+    expect(document.activeElement).toBe(screen.getByText("Close", { selector: ".dialog-footer button" }));
+  });
 });

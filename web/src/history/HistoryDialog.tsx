@@ -1,6 +1,7 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { DialogFrame } from "../ui/Dialog";
+import { controlAtPlace, useFocusHandOff } from "../ui/focusHandOff";
 import { clearHistory, deleteHistoryBatch, type HistoryBatch } from "../storage";
 import { formatLocalDateTime } from "../usage";
 
@@ -25,8 +26,12 @@ function batchMeta(batch: HistoryBatch): string {
 
 export function HistoryDialog({ entries, onClose, onReExport, onDeleted, onCleared }: HistoryDialogProps) {
   const [confirmOpen, setConfirmOpen] = useState(false);
+  const list = useRef<HTMLUListElement>(null);
+  const handOffFocus = useFocusHandOff();
 
-  const deleteBatch = (id: string) => {
+  const deleteBatch = (button: HTMLElement, index: number, id: string) => {
+    // The focus moves to the batch that took this one's place, else the last one left, else on in the dialog.
+    handOffFocus(button, () => controlAtPlace(list.current, ".history-item .icon-button", index));
     deleteHistoryBatch(id);
     onDeleted(id);
   };
@@ -79,7 +84,7 @@ export function HistoryDialog({ entries, onClose, onReExport, onDeleted, onClear
       {entries.length === 0 ? (
         <p className="empty-state">No batches yet — finish analyzing a batch and it'll show up here.</p>
       ) : (
-        <ul className="history-list">
+        <ul className="history-list" ref={list}>
           {entries.map((batch, index) => {
             const date = formatLocalDateTime(batch.savedAt);
             return (
@@ -98,7 +103,7 @@ export function HistoryDialog({ entries, onClose, onReExport, onDeleted, onClear
                   type="button"
                   className="icon-button"
                   aria-label={`Delete batch from ${date}`}
-                  onClick={() => deleteBatch(batch.id)}
+                  onClick={(event) => deleteBatch(event.currentTarget, index, batch.id)}
                 >
                   <i className="ti ti-trash" aria-hidden="true" />
                 </button>

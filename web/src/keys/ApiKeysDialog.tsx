@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { deleteApiKey, errorText, saveApiKey, type ApiKeyStatus, type ProviderId } from "../commands";
 import { DialogFrame } from "../ui/Dialog";
+import { useFocusHandOff } from "../ui/focusHandOff";
 import { KeyField } from "./KeyField";
 import { KEY_PLACEHOLDERS } from "./keyPlaceholders";
 import { planKeyRow } from "./planKeySave";
@@ -27,8 +28,10 @@ export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) 
   const [openaiRemoved, setOpenaiRemoved] = useState(false);
   const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
+  const handOffFocus = useFocusHandOff();
 
-  const save = async () => {
+  const save = async (button: HTMLElement) => {
+    handOffFocus(button);
     setSaving(true);
     setMessage(null);
     // Both rows start at once; a failing row does not stop the other. The first failure to arrive is shown.
@@ -59,7 +62,12 @@ export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) 
           <button type="button" className="btn btn-secondary" onClick={onClose}>
             Cancel
           </button>
-          <button type="button" className="btn btn-primary" disabled={saving} onClick={save}>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={saving}
+            onClick={(event) => void save(event.currentTarget)}
+          >
             {saving ? "Saving…" : "Save"}
           </button>
         </>

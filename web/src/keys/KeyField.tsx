@@ -1,5 +1,6 @@
 import { useRef, useState } from "react";
 import { trimWhiteSpace, validateApiKey, type ProviderId } from "../commands";
+import { useFocusHandOff } from "../ui/focusHandOff";
 import { KeyTestButton, type KeyTestStatus } from "./KeyTestButton";
 
 export interface KeyFieldProps {
@@ -20,13 +21,18 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
   const testedVersion = useRef(0);
   const storedAndKept = saved && !removed;
   const testable = trimWhiteSpace(value) !== "" || storedAndKept;
+  const handOffFocus = useFocusHandOff();
+  const row = useRef<HTMLDivElement>(null);
+  // Remove and Undo take each other's place.
+  const removeOrUndo = () => row.current?.querySelector<HTMLElement>(".key-remove, .link-button");
 
   const resetTest = () => {
     testedVersion.current += 1;
     setTestStatus("idle");
   };
 
-  const runTest = () => {
+  const runTest = (button: HTMLElement) => {
+    handOffFocus(button);
     testedVersion.current += 1;
     const version = testedVersion.current;
     const settle = (status: KeyTestStatus) => () => {
@@ -37,7 +43,7 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
   };
 
   return (
-    <div className="field">
+    <div className="field" ref={row}>
       <label className="field-label" htmlFor={id}>
         {label}
         {storedAndKept && value === "" && <span className="key-saved">Saved</span>}
@@ -61,7 +67,8 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
           <button
             type="button"
             className="btn btn-secondary key-remove"
-            onClick={() => {
+            onClick={(event) => {
+              handOffFocus(event.currentTarget, removeOrUndo);
               onRemovedChange(true);
               resetTest();
             }}
@@ -73,7 +80,14 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
       {saved && removed && value === "" && (
         <p className="field-hint">
           Will be removed when you save.{" "}
-          <button type="button" className="link-button" onClick={() => onRemovedChange(false)}>
+          <button
+            type="button"
+            className="link-button"
+            onClick={(event) => {
+              handOffFocus(event.currentTarget, removeOrUndo);
+              onRemovedChange(false);
+            }}
+          >
             Undo
           </button>
         </p>

@@ -14,12 +14,17 @@ export function KeyTestButton({
 }: {
   status: KeyTestStatus;
   disabled: boolean;
-  onClick: () => void;
+  onClick: (button: HTMLElement) => void;
 }) {
   const { icon, text } = CONTENT[status];
   const stateClass = status === "valid" ? " key-test-valid" : status === "invalid" ? " key-test-invalid" : "";
   return (
-    <button type="button" className={`btn btn-secondary key-test${stateClass}`} disabled={disabled} onClick={onClick}>
+    <button
+      type="button"
+      className={`btn btn-secondary key-test${stateClass}`}
+      disabled={disabled}
+      onClick={(event) => onClick(event.currentTarget)}
+    >
       {icon && <i className={icon} aria-hidden="true" />}
       {text}
     </button>

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { StrictMode, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -37,12 +37,6 @@ function renderScreen(initial: ClipRecord[], options: { apiKeys?: object; settin
   return { handle, ...view };
 }
 
-async function settle() {
-  await act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
-}
-
 // The screen goes first: a run left pending ends with the test, and its flag must not update a screen still shown.
 afterEach(() => {
   cleanup();
@@ -69,7 +63,7 @@ describe("the queue screen", () => {
     expect(screen.queryByRole("progressbar")).toBeNull();
 
     await userEvent.click(button("Choose clips"));
-    await settle();
+    await waitFor(() => expect(handle.files[0]?.durationSec).toBe(7325));
     expect(bridge.openDialog).toHaveBeenCalledWith({
       multiple: true,
       filters: [{ name: "Video", extensions: ["mp4", "mov", "mkv", "avi", "mxf"] }],
@@ -142,7 +136,6 @@ describe("the queue screen", () => {
     const answer = deferred<unknown>();
     const bridge = installFakeBridge({ probe_video: () => answer.promise });
     const { handle, unmount } = renderScreen([clip("known"), clip("u", { durationSec: null, resolution: null })]);
-    await settle();
     expect(bridge.callsOf("probe_video")).toEqual([{ path: "/home/ana/v/u.mp4" }]);
     await userEvent.click(button("Remove u.mp4"));
     await act(async () => answer.resolve({ durationSec: 12, width: 640, height: 480 }));
@@ -164,21 +157,24 @@ describe("the queue screen", () => {
       return () => {};
     };
     const { handle, container } = renderScreen([]);
-    await settle();
     const paths = Array.from({ length: 40 }, (_, i) => `/v/c${i}.mp4`);
     await act(async () => handler?.({ type: "drop", paths }));
     expect(bridge.callsOf("probe_video")).toHaveLength(40);
 
-    // Answers come back to front; one fails and one is for a clip removed meanwhile.
-    await userEvent.click(button("Remove c5.mp4"));
-    for (const path of [...paths].reverse()) {
-      const seconds = Number(/c(\d+)/.exec(path)![1]);
-      await act(async () => {
-        if (seconds === 7) answers.get(path)!.reject("ffprobe didn't finish within 30 seconds and was stopped.");
-        else answers.get(path)!.resolve({ durationSec: seconds, width: 1920, height: 1080 });
+    // Answers come back to front, in two bursts; one fails and one is for a clip removed meanwhile.
+    await userEvent.click(screen.getByLabelText("Remove c5.mp4"));
+    const answerBack = (from: number, to: number) =>
+      act(async () => {
+        for (let seconds = from; seconds >= to; seconds--) {
+          const answer = answers.get(`/v/c${seconds}.mp4`)!;
+          if (seconds === 7) answer.reject("ffprobe didn't finish within 30 seconds and was stopped.");
+          else answer.resolve({ durationSec: seconds, width: 1920, height: 1080 });
+        }
       });
-      if (seconds === 20) expect(handle.files.find((c) => c.path === "/v/c19.mp4")?.durationSec).toBeNull();
-    }
+    await answerBack(39, 20);
+    expect(handle.files.find((c) => c.path === "/v/c20.mp4")?.durationSec).toBe(20);
+    expect(handle.files.find((c) => c.path === "/v/c19.mp4")?.durationSec).toBeNull();
+    await answerBack(19, 0);
     const expected = paths.filter((p) => p !== "/v/c5.mp4").map((p) => (p === "/v/c7.mp4" ? null : Number(p.slice(4, -4))));
     expect(handle.files.map((c) => c.durationSec)).toEqual(expected);
     const durations = [...container.querySelectorAll(".queue-rows .queue-row")].map((row) => row.children[1].textContent);
@@ -194,7 +190,6 @@ describe("the queue screen", () => {
       return () => stops.push("stopped");
     });
     const { handle, container, unmount } = renderScreen([]);
-    await settle();
     const zone = () => container.querySelector(".dropzone");
     act(() => handler?.({ type: "enter" }));
     expect(zone()).toHaveClass("dropzone-empty", "dropzone-active");
@@ -205,8 +200,7 @@ describe("the queue screen", () => {
     expect(zone()).toHaveClass("dropzone-compact");
     expect(zone()).not.toHaveClass("dropzone-active");
     expect(handle.files.map((c) => c.path)).toEqual(["/v/a.mkv", "/v/a.mkv"]);
-    await settle();
-    expect(handle.files.map((c) => c.durationSec)).toEqual([3, 3]);
+    await waitFor(() => expect(handle.files.map((c) => c.durationSec)).toEqual([3, 3]));
 
     const subscriptions = (bridge.onDragDrop as ReturnType<typeof vi.fn>).mock.calls.length;
     unmount();
@@ -252,7 +246,7 @@ describe("a run from the queue screen", () => {
     expect(within(dialog).queryByRole("button", { name: "Re-queue" })).toBeNull();
 
     await act(async () => frames.resolve(["/tmp/f/frame_001.jpg"]));
-    await settle();
+    await waitFor(() => expect(button("Start analysis")).toBeEnabled());
     // The second clip has been re-analysed: the open dialog shows its record as it now is.
     expect(handle.files.map((c) => c.status)).toEqual(["done", "done"]);
     expect(button("Start analysis")).toBeEnabled();
@@ -275,8 +269,7 @@ describe("a run from the queue screen", () => {
     await userEvent.click(button(/Failed/));
     const dialog = screen.getByRole("dialog", { name: "Analysis failed" });
     await act(async () => frames.resolve(["/tmp/f/frame_001.jpg"]));
-    await settle();
-    expect(handle.files.map((c) => c.status)).toEqual(["done", "error"]);
+    await waitFor(() => expect(handle.files.map((c) => c.status)).toEqual(["done", "error"]));
     expect(within(dialog).getByText("still bad")).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole("button", { name: "Re-queue" }));
     expect(handle.files[1]).toEqual(clip("b"));
@@ -297,8 +290,7 @@ describe("a run from the queue screen", () => {
     });
     renderScreen([clip("a"), clip("b"), clip("c")]);
     await userEvent.click(button("Start analysis"));
-    await settle();
-    expect(button("Analyzing 2 of 3")).toBeDisabled();
+    expect(await screen.findByRole("button", { name: "Analyzing 2 of 3" })).toBeDisabled();
   });
 });
 

@@ -242,7 +242,8 @@ describe("the run", () => {
     happyHost({
       analyze_frames: () => {
         analyses += 1;
-        if (analyses === 1) throw "E".repeat(20 * 1024 * 1024);
+        // More than the whole storage holds (about five million characters).
+        if (analyses === 1) throw "E".repeat(6 * 1024 * 1024);
         return ANSWER;
       },
     });
@@ -257,7 +258,7 @@ describe("the run", () => {
     const stored = loadQueue();
     expect(stored.map((c) => c.status)).toEqual(["error", "done", "done"]);
     expect(stored[0].errorMessage).toBe(queue.files[0].errorMessage);
-    expect(stored[0].errorMessage).toMatch(/^E{2000}… \[message cut: the first 2,000 of 20,971,520 characters\]$/);
+    expect(stored[0].errorMessage).toMatch(/^E{2000}… \[message cut: the first 2,000 of 6,291,456 characters\]$/);
   });
 
   it.each([

@@ -141,6 +141,20 @@ describe("ReviewScreen", () => {
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
   });
 
+  it("keeps the keyboard focus in the footer when Next or Previous reaches the end", async () => {
+    const user = userEvent.setup();
+    await renderHost({ initial: [clip("a"), clip("b")] });
+    screen.getByRole("button", { name: "Next" }).focus();
+    await user.keyboard("{Enter}");
+    expect(currentTitle()).toBe("Title b");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Approve" }));
+    screen.getByRole("button", { name: "Previous" }).focus();
+    await user.keyboard("{Enter}");
+    expect(currentTitle()).toBe("Title a");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Next" }));
+    await framesShown();
+  });
+
   it("writes field edits into the current record only, untrimmed", async () => {
     await renderHost({ initial: [clip("a", { reviewed: true }), clip("b")] });
     fireEvent.change(screen.getByLabelText("Title"), { target: { value: " New title " } });
@@ -152,14 +166,20 @@ describe("ReviewScreen", () => {
 
   it("adds and removes keywords by the rules", async () => {
     await renderHost({ initial: [clip("a", { keywords: ["sea", "Boat", "sea"] })] });
+    const user = userEvent.setup();
     const input = screen.getByRole("textbox", { name: "Add keyword" });
-    await userEvent.type(input, "   {Enter}");
+    // Texts are set whole: what is tested is the field's text when Enter is pressed.
+    const enter = async (text: string) => {
+      fireEvent.change(input, { target: { value: text } });
+      await user.keyboard("{Enter}");
+    };
+    input.focus();
+    await enter("   ");
     expect(input).toHaveValue("   ");
-    await userEvent.clear(input);
-    await userEvent.type(input, " Boat {Enter}");
+    await enter(" Boat ");
     expect(input).toHaveValue("");
     expect(latest[0].keywords).toEqual(["sea", "Boat", "sea"]);
-    await userEvent.type(input, "boat{Enter}");
+    await enter("boat");
     expect(latest[0].keywords).toEqual(["sea", "Boat", "sea", "boat"]);
     await userEvent.click(screen.getAllByRole("button", { name: "Remove keyword sea" })[0]);
     expect(latest[0].keywords).toEqual(["Boat", "boat"]);
@@ -172,6 +192,7 @@ describe("ReviewScreen", () => {
     fireEvent.keyDown(input, { key: "Enter", ctrlKey: true });
     expect(latest[0]).toEqual({ ...clip("a"), reviewed: true });
     expect(currentTitle()).toBe("Title b");
+    await framesShown();
     expect(screen.getByRole("textbox", { name: "Add keyword" })).toHaveValue("");
   });
 
@@ -224,6 +245,7 @@ describe("ReviewScreen", () => {
     await userEvent.click(listEntry("Title b"));
     act(() => setFilesFromOutside((files) => files.filter((c) => c.id !== "b")));
     expect(currentTitle()).toBe("Title a");
+    await framesShown();
   });
 
   it("opens the report for the current clip with its model, and the shortcut rests meanwhile", async () => {
@@ -242,5 +264,6 @@ describe("ReviewScreen", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     ctrlEnter();
     expect(latest[0].reviewed).toBe(true);
+    await framesShown();
   });
 });

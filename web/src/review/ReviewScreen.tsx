@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { DRAG_REGION } from "../ui/dragRegion";
+import { useFocusHandOff } from "../ui/focusHandOff";
 import { updateClip, type FilesSetter } from "../ui/filesState";
 import { trimWhiteSpace } from "../commands";
 import { ReportDialog, reportModelName } from "../report";
@@ -26,6 +27,7 @@ export function ReviewScreen({ files, setFiles, onExport, targetKeywordCount }: 
   const [newKeyword, setNewKeyword] = useState("");
   const [chosenFrame, setChosenFrame] = useState<number | null>(null);
   const [reportOpen, setReportOpen] = useState(false);
+  const handOffFocus = useFocusHandOff();
 
   const currentIndex = currentIndexOf(done, selectedId);
   const current = currentIndex >= 0 ? done[currentIndex] : null;
@@ -142,7 +144,10 @@ export function ReviewScreen({ files, setFiles, onExport, targetKeywordCount }: 
               type="button"
               className="btn btn-secondary"
               disabled={currentIndex === 0}
-              onClick={() => stepClip(-1)}
+              onClick={(event) => {
+                handOffFocus(event.currentTarget);
+                stepClip(-1);
+              }}
             >
               <i className="ti ti-chevron-left" aria-hidden="true" />
               Previous
@@ -151,7 +156,10 @@ export function ReviewScreen({ files, setFiles, onExport, targetKeywordCount }: 
               type="button"
               className="btn btn-secondary"
               disabled={currentIndex === done.length - 1}
-              onClick={() => stepClip(1)}
+              onClick={(event) => {
+                handOffFocus(event.currentTarget);
+                stepClip(1);
+              }}
             >
               Next
               <i className="ti ti-chevron-right" aria-hidden="true" />

@@ -1,4 +1,5 @@
-import type { KeyboardEvent } from "react";
+import { useRef, type KeyboardEvent } from "react";
+import { controlAtPlace, useFocusHandOff } from "./focusHandOff";
 
 export interface KeywordChipsProps {
   keywords: string[];
@@ -19,8 +20,22 @@ export function KeywordChips({
   onInputKeyDown,
   onRemove,
 }: KeywordChipsProps) {
+  const list = useRef<HTMLDivElement>(null);
+  const handOffFocus = useFocusHandOff();
+
+  const remove = (button: HTMLElement, index: number, keyword: string) => {
+    // Every chip with this text goes; the focus moves to the chip that took this one's place, else the last chip
+    // left, else the add field.
+    const place = keywords.slice(0, index).filter((entry) => entry !== keyword).length;
+    handOffFocus(
+      button,
+      () => controlAtPlace(list.current, ".chip-remove", place) ?? list.current?.querySelector("input"),
+    );
+    onRemove(keyword);
+  };
+
   return (
-    <div className="chip-list">
+    <div className="chip-list" ref={list}>
       {keywords.map((keyword, index) => (
         <span key={`${index}:${keyword}`} className={`chip ${chipClassName}`}>
           {keyword}
@@ -28,7 +43,7 @@ export function KeywordChips({
             type="button"
             className="chip-remove"
             aria-label={`Remove keyword ${keyword}`}
-            onClick={() => onRemove(keyword)}
+            onClick={(event) => remove(event.currentTarget, index, keyword)}
           >
             <i className="ti ti-x" aria-hidden="true" />
           </button>

@@ -19,7 +19,8 @@ export function nextFocusIndex(count: number, focused: number, backwards: boolea
   return (focused + (backwards ? count - 1 : 1)) % count;
 }
 
-function focusableIn(box: HTMLElement): HTMLElement[] {
+/** The controls in `box` that Tab can reach, in document order. */
+export function focusableIn(box: HTMLElement): HTMLElement[] {
   return Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (element) => !element.closest("[hidden], [inert]"),
   );

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
+import { useFocusHandOff } from "../ui/focusHandOff";
 import { DialogFrame } from "../ui/Dialog";
 import { USAGE_CSV_NAME, buildUsageCsv, saveCsvFile } from "../export";
 import { MODEL_SHORT_NAMES, clearUsageLog, isModelKey, type UsageEntry } from "../storage";
@@ -18,6 +19,7 @@ export function UsageDialog({ entries, onClose, onCleared }: UsageDialogProps) {
   const [exporting, setExporting] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [confirmOpen, setConfirmOpen] = useState(false);
+  const handOffFocus = useFocusHandOff();
 
   const sorted = sortUsageEntries(entries);
   const totals = usageTotals(entries);
@@ -57,7 +59,10 @@ export function UsageDialog({ entries, onClose, onCleared }: UsageDialogProps) {
             type="button"
             className="btn btn-secondary"
             disabled={empty || exporting}
-            onClick={() => void exportCsv()}
+            onClick={(event) => {
+              handOffFocus(event.currentTarget);
+              void exportCsv();
+            }}
           >
             <i className="ti ti-download" aria-hidden="true" />
             {exporting ? "Exporting…" : "Export CSV"}

@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { KeywordVocabulary } from "../storage";
@@ -30,19 +30,25 @@ describe("vocabulary dialog", () => {
   }
 
   it("adds with Enter, trims, skips duplicates and empties the input", async () => {
+    const user = userEvent.setup();
     const { onSave, input } = open({ preferredKeywords: [], styleNotes: "" });
     expect(screen.getByText("No preferred keywords yet — the model will choose its own terms freely.")).toBeInTheDocument();
-    await userEvent.type(input, "  aerial  {Enter}");
-    await userEvent.type(input, "aerial{Enter}");
+    // Texts are set whole: what is tested is the field's text when Enter is pressed, not typing key by key.
+    const enter = async (text: string) => {
+      fireEvent.change(input, { target: { value: text } });
+      await user.keyboard("{Enter}");
+    };
+    input.focus();
+    await enter("  aerial  ");
+    await enter("aerial");
     expect(input).toHaveValue("");
-    await userEvent.type(input, "Aerial{Enter}");
-    await userEvent.type(input, "   {Enter}");
+    await enter("Aerial");
+    await enter("   ");
     expect(input).toHaveValue("   ");
     expect(screen.queryByText(/No preferred keywords yet/)).toBeNull();
-    await userEvent.clear(input);
-    await userEvent.type(input, "unconfirmed");
-    await userEvent.type(screen.getByLabelText("Style notes"), "  calm tone \n ");
-    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    fireEvent.change(input, { target: { value: "unconfirmed" } });
+    fireEvent.change(screen.getByLabelText("Style notes"), { target: { value: "  calm tone \n " } });
+    await user.click(screen.getByRole("button", { name: "Save" }));
     expect(onSave).toHaveBeenCalledWith({ preferredKeywords: ["aerial", "Aerial"], styleNotes: "calm tone" });
   });
 
