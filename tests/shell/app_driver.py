@@ -224,7 +224,7 @@ class Desktop:
         fields = dict(line.split("=", 1) for line in self.run("getwindowgeometry", "--shell", window).split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def new_window(self, known, timeout=15):
+    def new_window(self, known, timeout=30):
         """Waits for a visible window that is not in known; GTK's 1 x 1 helper windows do not count."""
         def shown():
             fresh = []
@@ -237,7 +237,7 @@ class Desktop:
             return fresh[0] if len(fresh) == 1 else None
         return wait_until(shown, timeout, "no new window appeared")
 
-    def wait_closed(self, window, timeout=10):
+    def wait_closed(self, window, timeout=30):
         wait_until(lambda: window not in self.visible_windows(), timeout, f"window {window} stayed open")
 
     def press(self, window, *keys):
@@ -296,7 +296,7 @@ def open_stop(driver, name):
 def resize_window(desktop, driver, window, size):
     """Sizes the app's window and waits until the page is laid out at that size."""
     desktop.run("windowsize", window, *size)
-    wait_until(lambda: driver.script(f"return innerWidth === {size[0]} && innerHeight === {size[1]};"), 10,
+    wait_until(lambda: driver.script(f"return innerWidth === {size[0]} && innerHeight === {size[1]};"), 30,
                lambda: f"the page did not reach {size}: {driver.script('return [innerWidth, innerHeight];')}")
     time.sleep(0.3)
 

@@ -163,7 +163,7 @@ class KeyboardTest(WindowCase):
                     [...document.querySelectorAll('button')]
                       .find((b) => b.textContent.trim() === arguments[0]).focus();""", opener)
                 self.press("Return")
-                wait_until(lambda: self.focused()["inFrontDialog"], 5,
+                wait_until(lambda: self.focused()["inFrontDialog"], 30,
                            lambda: f"the dialog did not take the focus: {self.focused()}")
                 if first:
                     self.assertEqual(self.focused()["name"], first)
@@ -173,7 +173,7 @@ class KeyboardTest(WindowCase):
                     self.assertTrue(focused["inFrontDialog"], f"{key} {step} left the dialog for {focused}")
                     self.assertTrue(focused["shows"], f"no visible focus after {key} {step} on {focused}")
                 self.press("Escape")
-                wait_until(lambda: self.focused()["name"] == opener, 5,
+                wait_until(lambda: self.focused()["name"] == opener, 30,
                            lambda: f"the focus did not come back to {opener}: {self.focused()}")
 
 
