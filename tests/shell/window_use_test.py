@@ -184,6 +184,12 @@ exec "{tool}" "$@"
 """
 
 
+def started_at(pid):
+    """When the process started, in clock ticks since the system booted."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[19])
+
+
 class CrashCase(WindowCase):
     """A window of its own for each test, since the shell counts the page's deaths. WebDriver ends its session
     when the page crashes, so after a crash the page is watched through the tools it has the shell run and
@@ -202,11 +208,13 @@ class CrashCase(WindowCase):
         super().setUpClass()
 
     def kill_page(self):
+        """Kills the page's web process: the oldest one, as WebKit may be starting a spare beside it, and
+        the app itself aborts when a web process dies before it has said who it is."""
         before = web_processes(self.session)
         self.assertTrue(before, "no web content process found")
-        for pid in before:
-            os.kill(pid, signal.SIGKILL)
-        return before
+        page = min(before, key=started_at)
+        os.kill(page, signal.SIGKILL)
+        return [page]
 
     def wait_for_new_page_process(self, killed):
         wait_until(lambda: [pid for pid in web_processes(self.session) if pid not in killed], 30,
