@@ -144,6 +144,9 @@ int run_app() {
       [app](const std::string& name, shell::CallPayload payload, shell::ReplySink reply) {
         return dispatch_command(app, name, to_payload(std::move(payload)), ReplyHandle(std::move(reply)));
       });
+  // The dead page's tool runs would only answer nobody, and keep the reloaded page's probes and
+  // thumbnails waiting behind them.
+  builder.set_page_gone_handler([app] { app->tools.slots->stop_all("the page that asked for it has gone"); });
 
   std::string thread_error;
   auto context = build_context(thread_error);
@@ -155,8 +158,10 @@ int run_app() {
   auto application = std::move(builder).build(context->value());
   if (!application) return fatal("error while running the application: " + application.error());
   const int status = application.value().run();
-  // Calls still waiting for a tool slot are answered now rather than starting tools for a closed window.
+  // No tool outlives the window: calls still waiting for a slot start none, and the running ones are
+  // stopped and reaped before the process ends.
   app->tools.slots->close();
+  app->tools.slots->wait_until_idle();
   return status;
 }
 

@@ -54,6 +54,10 @@ core::CommandResult extract_frames(const ToolSettings& tools, const std::string&
 
   if (auto checked = check_video_path(path); !checked) return checked.failure();
 
+  // The folder is made once the run may start, so a call dropped while it waits leaves nothing behind.
+  auto lease = wait_for_tool_slot(tools, "ffmpeg", ToolRunKind::frame_sampling);
+  if (!lease) return lease.failure();
+
   auto folder = create_frame_folder(tools.temp_folder, stamp);
   if (!folder) return core::Failure{"Couldn't create a temp folder for frames: " + folder.error()};
   const auto folder_text = folder.value().string();
@@ -66,7 +70,7 @@ core::CommandResult extract_frames(const ToolSettings& tools, const std::string&
   const std::vector<std::string> args{
       "-v", "error", "-y", "-i", "file:" + path, "-vf", scale_filter(sample_seconds), "-q:v", "3", pattern,
   };
-  auto run = run_tool(tools, "ffmpeg", args, sampling_limit_seconds, ToolRunKind::frame_sampling);
+  auto run = run_tool(tools, lease.value(), "ffmpeg", args, sampling_limit_seconds);
   if (!run) return run.failure();
   if (!run.value().success) {
     remove_folder(folder.value());

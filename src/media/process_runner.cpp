@@ -198,7 +198,10 @@ bool deadline_fits(Clock::time_point now, std::uint64_t limit_seconds) {
 
 }  // namespace
 
-ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::uint64_t limit_seconds) {
+ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::uint64_t limit_seconds,
+                                  const StopSignal* stop) {
+  const auto stop_raised = [stop] { return stop != nullptr && stop->raised(); };
+  if (stop_raised()) return Stopped{};
   if (!deadline_fits(Clock::now(), limit_seconds)) {
     return JobFailed{"the time limit of " + std::to_string(limit_seconds) + " seconds is too large"};
   }
@@ -262,18 +265,25 @@ ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::ui
       output.success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
       return output;
     }
+    if (stop_raised()) {
+      child.stop_group();
+      return Stopped{};
+    }
     const auto now = Clock::now();
     if (now >= deadline) {
       child.stop_group();
       return TimedOut{};
     }
 
-    std::array<pollfd, 3> watched{{{stdout_stream.fd(), POLLIN, 0},
+    const int stop_fd = stop != nullptr ? stop->fd() : -1;
+    std::array<pollfd, 4> watched{{{stdout_stream.fd(), POLLIN, 0},
                                    {stderr_stream.fd(), POLLIN, 0},
-                                   {exited ? -1 : child.exit_signal(), POLLIN, 0}}};
-    // Without a process descriptor the exit is noticed at the next poll step.
+                                   {exited ? -1 : child.exit_signal(), POLLIN, 0},
+                                   {stop_fd, POLLIN, 0}}};
+    // Without a descriptor to wake it, the exit or the stop is noticed at the next poll step.
+    const bool woken_by_descriptors = child.exit_signal() >= 0 && (stop == nullptr || stop_fd >= 0);
     const auto pause =
-        child.exit_signal() < 0 ? std::min<Clock::duration>(poll_step, deadline - now) : deadline - now;
+        woken_by_descriptors ? deadline - now : std::min<Clock::duration>(poll_step, deadline - now);
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(pause).count();
     const int ready = ::poll(watched.data(), watched.size(),
                              static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000)));

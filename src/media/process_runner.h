@@ -2,7 +2,7 @@
 
 // The blocking process layer under run_tool: start a program in a process group of its own with piped
 // output, drain both pipes while waiting for its exit, and when the deadline passes first (also while
-// its output is still open after it exited), kill its whole group and reap it.
+// its output is still open after it exited) or the run is told to stop, kill its whole group and reap it.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "media/stop_signal.h"
 #include "media/tool_runner.h"
 
 namespace quorvella::media {
@@ -31,7 +32,10 @@ struct JobFailed {
   std::string text;
 };
 
-using ProcessOutcome = std::variant<ToolOutput, TimedOut, SystemError, JobFailed>;
+// The stop signal was raised: the tool was never started, or was killed and reaped.
+struct Stopped {};
+
+using ProcessOutcome = std::variant<ToolOutput, TimedOut, SystemError, JobFailed, Stopped>;
 
 // What is kept of a tool's output. Standard output is the tool's product (a thumbnail image is the
 // largest, a few megabytes at most): past its cap the tool is stopped and the run fails. Standard error
@@ -44,6 +48,7 @@ constexpr std::size_t stderr_cap_bytes = std::size_t{8} << 20;
 // and stream listing come before its error and take two to a few thousand.
 constexpr std::size_t stderr_text_limit = 8000;
 
-ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::uint64_t limit_seconds);
+ProcessOutcome wait_with_deadline(const ProcessDescription& description, std::uint64_t limit_seconds,
+                                  const StopSignal* stop = nullptr);
 
 }  // namespace quorvella::media

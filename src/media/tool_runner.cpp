@@ -18,9 +18,16 @@ std::optional<std::filesystem::path> find_sidecar_tool(const ToolSettings& setti
   return candidate;
 }
 
-core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_view tool,
-                                   const std::vector<std::string>& args, std::uint64_t limit_seconds,
-                                   ToolRunKind kind) {
+core::Outcome<ToolSlots::Lease> wait_for_tool_slot(const ToolSettings& settings, std::string_view tool,
+                                                   ToolRunKind kind) {
+  auto lease = settings.slots->acquire(kind);
+  if (!lease) return core::Failure{std::string(tool) + " task failed: " + lease.error()};
+  return lease;
+}
+
+core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, const ToolSlots::Lease& lease,
+                                   std::string_view tool, const std::vector<std::string>& args,
+                                   std::uint64_t limit_seconds) {
   const std::string name(tool);
   try {
     ProcessDescription description;
@@ -28,10 +35,7 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
     description.program = sidecar ? sidecar->string() : name;
     description.args = args;
 
-    // Held until the tool has been reaped; the time limit starts only once the turn has come.
-    auto lease = settings.slots->acquire(kind);
-    if (!lease) return core::Failure{name + " task failed: " + lease.error()};
-    auto outcome = wait_with_deadline(description, limit_seconds);
+    auto outcome = wait_with_deadline(description, limit_seconds, &lease.stop_signal());
     return std::visit(
         [&](auto& result) -> core::Outcome<ToolOutput> {
           using Result = std::decay_t<decltype(result)>;
@@ -40,6 +44,8 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
           } else if constexpr (std::is_same_v<Result, TimedOut>) {
             return core::Failure{name + " didn't finish within " + std::to_string(limit_seconds) +
                                  " seconds and was stopped."};
+          } else if constexpr (std::is_same_v<Result, Stopped>) {
+            return core::Failure{name + " task failed: " + lease.stop_signal().reason()};
           } else if constexpr (std::is_same_v<Result, SystemError>) {
             return core::Failure{"Couldn't run " + name +
                                  " (is it installed and on your PATH?): " + result.text};
@@ -50,6 +56,19 @@ core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_vie
         outcome);
   } catch (const std::exception& error) {
     return core::Failure{name + " task failed: " + error.what()};
+  }
+}
+
+core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_view tool,
+                                   const std::vector<std::string>& args, std::uint64_t limit_seconds,
+                                   ToolRunKind kind) {
+  try {
+    // Held until the tool has been reaped; the time limit starts only once the turn has come.
+    auto lease = wait_for_tool_slot(settings, tool, kind);
+    if (!lease) return lease.failure();
+    return run_tool(settings, lease.value(), tool, args, limit_seconds);
+  } catch (const std::exception& error) {
+    return core::Failure{std::string(tool) + " task failed: " + error.what()};
   }
 }
 

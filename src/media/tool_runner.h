@@ -29,10 +29,20 @@ struct ToolOutput {
 //   "Couldn't run {tool} (is it installed and on your PATH?): {system text}"
 //   "{tool} didn't finish within {limit} seconds and was stopped."
 //   "{tool} task failed: {reason}"
-// A tool that exits with a non-zero code is not a failure here: see ToolOutput::success.
+// A tool that exits with a non-zero code is not a failure here: see ToolOutput::success. A run whose
+// slot is dropped while it waits, or that is told to stop, fails with "{tool} task failed: {reason}"; a
+// stopped tool is killed with its process group and reaped first.
 core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, std::string_view tool,
                                    const std::vector<std::string>& args, std::uint64_t limit_seconds,
                                    ToolRunKind kind = ToolRunKind::short_run);
+
+// The two halves of run_tool, for a caller with work to do once its turn has come: the wait for a turn
+// at the tool slots, and the run on the slots held.
+core::Outcome<ToolSlots::Lease> wait_for_tool_slot(const ToolSettings& settings, std::string_view tool,
+                                                   ToolRunKind kind);
+core::Outcome<ToolOutput> run_tool(const ToolSettings& settings, const ToolSlots::Lease& lease,
+                                   std::string_view tool, const std::vector<std::string>& args,
+                                   std::uint64_t limit_seconds);
 
 // The packaged copy of `tool`: the file of that name in the sidecar folder, if it is a regular file
 // (links followed).

@@ -46,22 +46,50 @@ core::Outcome<ToolSlots::Lease> ToolSlots::acquire(ToolRunKind kind) {
   if (closed_) return core::Failure{"the app is closing"};
   waiting_.push_back(&waiter);
   admit_waiting();
-  waiter.turn.wait(lock, [&] { return waiter.admitted || closed_; });
-  if (!waiter.admitted) return core::Failure{"the app is closing"};
-  return Lease(this, kind, waiter.weight);
+  waiter.turn.wait(lock, [&] { return waiter.stop != nullptr || waiter.refusal.has_value(); });
+  if (waiter.stop == nullptr) return core::Failure{*waiter.refusal};
+  return Lease(this, kind, waiter.weight, std::move(waiter.stop));
+}
+
+void ToolSlots::stop_all(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  for (Waiter* waiter : waiting_) {
+    waiter->refusal = reason;
+    waiter->turn.notify_one();
+  }
+  waiting_.clear();
+  stop_->raise(reason);
+  stop_ = std::make_shared<StopSignal>();
 }
 
 void ToolSlots::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  stop_all("the app is closing");
+}
+
+void ToolSlots::wait_until_idle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return in_use_ == 0; });
+}
+
+std::size_t ToolSlots::waiting_callers() const {
   std::lock_guard lock(mutex_);
-  closed_ = true;
-  for (Waiter* waiter : waiting_) waiter->turn.notify_one();
-  waiting_.clear();
+  return waiting_.size();
+}
+
+std::size_t ToolSlots::slots_in_use() const {
+  std::lock_guard lock(mutex_);
+  return in_use_;
 }
 
 void ToolSlots::give_back(ToolRunKind kind, std::size_t weight) {
   std::lock_guard lock(mutex_);
   in_use_ -= weight;
   if (kind == ToolRunKind::frame_sampling) sampling_in_use_ -= weight;
+  if (in_use_ == 0) idle_.notify_all();
   admit_waiting();
 }
 
@@ -80,14 +108,17 @@ void ToolSlots::admit_waiting() {
     if (in_use_ + waiter.weight > total_) return;
     in_use_ += waiter.weight;
     if (sampling) sampling_in_use_ += waiter.weight;
-    waiter.admitted = true;
+    waiter.stop = stop_;
     waiter.turn.notify_one();
     it = waiting_.erase(it);
   }
 }
 
 ToolSlots::Lease::Lease(Lease&& other) noexcept
-    : slots_(std::exchange(other.slots_, nullptr)), kind_(other.kind_), weight_(other.weight_) {}
+    : slots_(std::exchange(other.slots_, nullptr)),
+      kind_(other.kind_),
+      weight_(other.weight_),
+      stop_(other.stop_) {}
 
 ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
   if (this != &other) {
@@ -95,6 +126,7 @@ ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
     slots_ = std::exchange(other.slots_, nullptr);
     kind_ = other.kind_;
     weight_ = other.weight_;
+    stop_ = other.stop_;
   }
   return *this;
 }

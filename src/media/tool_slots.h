@@ -2,14 +2,19 @@
 
 // A bound on how many external tool processes run at once. Callers wait their turn in arrival order;
 // frame sampling weighs more than a short run and may only ever hold part of the slots, so probes,
-// thumbnails and GPS reads always have room to get through.
+// thumbnails and GPS reads always have room to get through. The runs of a page that has gone, or of a
+// window that closes, are stopped together.
 
 #include <condition_variable>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/outcome.h"
+#include "media/stop_signal.h"
 
 namespace quorvella::media {
 
@@ -44,29 +49,46 @@ class ToolSlots {
     Lease& operator=(const Lease&) = delete;
     ~Lease();
 
+    // Raised when the run must stop before its end; the run then gives its slots back soon.
+    const StopSignal& stop_signal() const { return *stop_; }
+
    private:
     friend class ToolSlots;
-    Lease(ToolSlots* slots, ToolRunKind kind, std::size_t weight)
-        : slots_(slots), kind_(kind), weight_(weight) {}
+    Lease(ToolSlots* slots, ToolRunKind kind, std::size_t weight, std::shared_ptr<StopSignal> stop)
+        : slots_(slots), kind_(kind), weight_(weight), stop_(std::move(stop)) {}
     void release();
     ToolSlots* slots_;
     ToolRunKind kind_;
     std::size_t weight_;
+    std::shared_ptr<StopSignal> stop_;
   };
 
-  // Blocks until the run may start. Fails only once the pool is closed: "the app is closing".
+  // Blocks until the run may start. Fails with the reason given to stop_all() or close() when the
+  // caller is dropped while it waits, and with "the app is closing" once closed.
   // The pool must outlive every lease it gives.
   core::Outcome<Lease> acquire(ToolRunKind kind);
 
-  // Refuses every caller still waiting and every later one; runs under way keep their slots.
+  // Refuses every caller waiting now and raises the stop signal of every lease held now; later
+  // callers are served as usual.
+  void stop_all(const std::string& reason);
+
+  // stop_all("the app is closing"), and every later caller is refused too.
   void close();
+
+  // Blocks until every lease has been given back.
+  void wait_until_idle();
+
+  // For tests: callers waiting in line, and slots held.
+  std::size_t waiting_callers() const;
+  std::size_t slots_in_use() const;
 
  private:
   struct Waiter {
     Waiter(ToolRunKind run_kind, std::size_t run_weight) : kind(run_kind), weight(run_weight) {}
     ToolRunKind kind;
     std::size_t weight;
-    bool admitted = false;
+    std::shared_ptr<StopSignal> stop;    // set when admitted
+    std::optional<std::string> refusal;  // set when dropped from the line
     std::condition_variable turn;
   };
 
@@ -75,11 +97,13 @@ class ToolSlots {
 
   const std::size_t total_;
   const std::size_t sampling_share_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::condition_variable idle_;
   std::list<Waiter*> waiting_;  // arrival order
   std::size_t in_use_ = 0;
   std::size_t sampling_in_use_ = 0;
   bool closed_ = false;
+  std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();  // for the leases given from now on
 };
 
 }  // namespace quorvella::media

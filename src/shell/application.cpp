@@ -37,6 +37,11 @@ AppBuilder& AppBuilder::set_command_handler(CommandHandler handler) {
   return *this;
 }
 
+AppBuilder& AppBuilder::set_page_gone_handler(PageGoneHandler handler) {
+  page_gone_ = std::move(handler);
+  return *this;
+}
+
 AppBuilder& AppBuilder::set_options(ShellOptions options) {
   options_ = std::move(options);
   return *this;
@@ -53,6 +58,7 @@ int Application::run() {
   ShellState state;
   state.context = context_;
   state.handler = builder_.handler_;
+  state.page_gone = builder_.page_gone_;
   state.url_opener = builder_.url_opener_;
   state.dialogs = builder_.dialogs_;
   state.files = builder_.files_;

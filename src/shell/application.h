@@ -25,6 +25,9 @@ using ReplySink = std::function<void(bool success, std::string value)>;
 // the shell then answers "Command {} not found".
 using CommandHandler = std::function<bool(const std::string& name, CallPayload payload, ReplySink reply)>;
 
+// Told, on the main thread, that the page's web process died; the page's calls have been answered.
+using PageGoneHandler = std::function<void()>;
+
 // Opens a URL with the desktop's default handler; the error text on failure.
 using UrlOpener = std::function<std::optional<std::string>(const std::string& url)>;
 
@@ -51,6 +54,7 @@ class AppBuilder {
   AppBuilder& register_file_facility();
   AppBuilder& register_url_opening_facility(UrlOpener opener);
   AppBuilder& set_command_handler(CommandHandler handler);
+  AppBuilder& set_page_gone_handler(PageGoneHandler handler);
   AppBuilder& set_options(ShellOptions options);
 
   // Connects to the display; fails when no display can be opened.
@@ -62,6 +66,7 @@ class AppBuilder {
   bool files_ = false;
   std::optional<UrlOpener> url_opener_;
   CommandHandler handler_;
+  PageGoneHandler page_gone_;
   ShellOptions options_;
 };
 

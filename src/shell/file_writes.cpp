@@ -33,6 +33,23 @@ mode_t creation_mask() {
 
 }  // namespace
 
+std::uint64_t WritePermit::open_dialog() {
+  path_.reset();
+  awaiting_answer_ = true;
+  return ++last_dialog_;
+}
+
+void WritePermit::answer_dialog(std::uint64_t dialog, std::optional<std::string> chosen) {
+  if (!awaiting_answer_ || dialog != last_dialog_) return;
+  awaiting_answer_ = false;
+  path_ = std::move(chosen);
+}
+
+void WritePermit::revoke() {
+  path_.reset();
+  awaiting_answer_ = false;
+}
+
 bool WritePermit::take(std::string_view path) {
   if (!path_ || *path_ != path) return false;
   path_.reset();

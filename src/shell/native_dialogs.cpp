@@ -1,7 +1,9 @@
 #include "shell/native_dialogs.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "shell/file_filters.h"
 
@@ -11,7 +13,7 @@ namespace {
 struct ChooserResponse {
   ShellState* state;
   std::shared_ptr<PendingCall> call;
-  bool save;
+  std::optional<std::uint64_t> save_dialog;  // the write permit's number for a save dialog
   bool multiple;
 };
 
@@ -62,21 +64,20 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
       answer = paths.front();
     }
   }
-  if (context->save) {
-    if (answer.is_string()) {
-      context->state->write_permit.grant(answer.get<std::string>());
-    } else {
-      context->state->write_permit.revoke();
-    }
+  if (context->save_dialog) {
+    // A dialog that outlived the page that opened it grants the page loaded since nothing.
+    context->state->write_permit.answer_dialog(
+        *context->save_dialog,
+        answer.is_string() ? std::optional<std::string>(answer.get<std::string>()) : std::nullopt);
   }
   context->call->succeed(json_text(answer));
   g_object_unref(dialog);
 }
 
 void run_chooser(ShellState& state, GtkFileChooserNative* dialog, std::shared_ptr<PendingCall> call,
-                 bool save, bool multiple) {
+                 std::optional<std::uint64_t> save_dialog, bool multiple) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* context = new ChooserResponse{&state, std::move(call), save, multiple};
+  auto* context = new ChooserResponse{&state, std::move(call), save_dialog, multiple};
   g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), context);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
@@ -102,7 +103,7 @@ void show_open_dialog(ShellState& state, const OpenDialogRequest& request,
   gtk_file_chooser_set_local_only(chooser, TRUE);
   add_filters(chooser, request.filters);
   apply_default_path(chooser, request.default_path, false);
-  run_chooser(state, dialog, std::move(call), false, request.multiple);
+  run_chooser(state, dialog, std::move(call), std::nullopt, request.multiple);
 }
 
 void show_save_dialog(ShellState& state, const SaveDialogRequest& request,
@@ -116,8 +117,7 @@ void show_save_dialog(ShellState& state, const SaveDialogRequest& request,
   add_filters(chooser, request.filters);
   apply_default_path(chooser, request.default_path, true);
   // A new dialog replaces the earlier right at once; only its own answer grants a new one.
-  state.write_permit.revoke();
-  run_chooser(state, dialog, std::move(call), true, false);
+  run_chooser(state, dialog, std::move(call), state.write_permit.open_dialog(), false);
 }
 
 void show_message_dialog(ShellState& state, const MessageDialogRequest& request,

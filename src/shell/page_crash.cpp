@@ -43,6 +43,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   // Nothing the dead page asked for may stay open, and a new page gets no write right of the old one's.
   state.waiting_calls.fail_all("The page stopped before this call was answered.");
   state.write_permit.revoke();
+  if (state.page_gone) state.page_gone();
   if (state.recovery.reload_after_death(PageRecovery::Clock::now())) {
     std::fprintf(stderr, "The page's web process %s; loading the page again.\n", termination_text(reason));
     webkit_web_view_load_uri(view, app_page_prefix().c_str());

@@ -37,6 +37,7 @@ struct DragState {
 struct ShellState {
   const AppContext* context = nullptr;
   CommandHandler handler;
+  PageGoneHandler page_gone;
   std::optional<UrlOpener> url_opener;
   bool dialogs = false;
   bool files = false;

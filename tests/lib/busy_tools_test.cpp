@@ -2,6 +2,7 @@
 // themselves run at the same moment.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "lib/dispatch.h"
 #include "lib/task_runner.h"
+#include "support/eventually.h"
 #include "support/https_stub.h"
 #include "support/memory_key_store.h"
 #include "support/scratch_folder.h"
@@ -24,7 +26,7 @@ namespace quorvella::host {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using test_support::eventually;
 
 // One call's answers: the first one, and how many came in all.
 struct CallRecord {
@@ -42,7 +44,9 @@ struct Call {
 };
 
 // Every tool writes "<short runs> <sampling runs>" as it sees them running when it starts, then sleeps.
-// The files are made, counted and removed under a lock, so each count is of one moment.
+// The files are made, counted and removed under a lock, so each count is of one moment; a tool that was
+// killed leaves its file, so only the files of living tools count. Each tool also leaves its process id in
+// "started".
 std::string stand_in_tool(const std::filesystem::path& running, const std::string& short_sleep,
                           const std::string& sampling_sleep) {
   const std::string folder = "'" + running.string() + "'";
@@ -53,14 +57,18 @@ std::string stand_in_tool(const std::filesystem::path& running, const std::strin
          "for a in \"$@\"; do case \"$a\" in fps=*) kind=sampling; pause=" +
          sampling_sleep +
          ";; esac; done\n"
+         "count() { n=0; for f in " +
+         folder +
+         "/$1.*; do\n"
+         "  [ -e \"$f\" ] && kill -0 \"${f##*.}\" 2>/dev/null && n=$((n + 1)); done; echo $n; }\n"
          "exec 9>" +
          folder +
          "/../lock\n"
          "flock 9; touch " +
+         folder + "/$kind.$$ " + folder +
+         "/../started/$$\n"
+         "echo \"$(count short) $(count sampling)\" >> " +
          folder +
-         "/$kind.$$\n"
-         "echo \"$(ls " +
-         folder + " | grep -c '^short') $(ls " + folder + " | grep -c '^sampling')\" >> " + folder +
          "/../seen\n"
          "flock -u 9; sleep $pause\n"
          "flock 9; rm -f " +
@@ -84,6 +92,7 @@ class BusyTools : public ::testing::Test {
   void use_tools(std::size_t slots, const std::string& short_sleep, const std::string& sampling_sleep) {
     context->tools.slots = std::make_shared<media::ToolSlots>(slots);
     std::filesystem::create_directories(scratch / "running");
+    std::filesystem::create_directories(scratch / "started");
     std::filesystem::create_directories(scratch / "temp");
     for (const char* tool : {"ffprobe", "ffmpeg", "exiftool"}) {
       const auto path = scratch.write(std::string("tools/") + tool,
@@ -106,6 +115,21 @@ class BusyTools : public ::testing::Test {
     return call("video_thumbnail", {{"path", clip.string()}, {"atSec", 1}, {"width", 160}});
   }
   Call sampling() { return call("extract_frames", {{"path", clip.string()}, {"sampleSeconds", 5}}); }
+
+  // The process ids of every tool started so far.
+  std::vector<pid_t> tool_pids() const {
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "started"))
+      pids.push_back(std::stoi(entry.path().filename().string()));
+    return pids;
+  }
+
+  std::size_t frame_folders() const {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "temp"))
+      count += entry.path().filename().string().starts_with("quorvella-frames-");
+    return count;
+  }
 
   // Each line the tools wrote: short runs and sampling runs seen running.
   std::vector<std::pair<int, int>> seen() const {
@@ -151,10 +175,11 @@ TEST_F(BusyTools, BurstOfEveryToolKindStaysWithinTheBound) {
 
 // A quarter of an hour of sampling at the front of the line never stops the thumbnails behind it.
 TEST_F(BusyTools, LongSamplingsNeverHoldUpThumbnails) {
-  use_tools(2, "0.1", "8");
+  use_tools(2, "0.1", "60");
   std::vector<Call> samplings;
   for (int i = 0; i < 3; ++i) samplings.push_back(sampling());
-  std::this_thread::sleep_for(200ms);
+  // One sampling runs, on the whole share of sampling, and the other two wait behind it.
+  ASSERT_TRUE(eventually([&] { return seen().size() == 1 && context->tools.slots->waiting_callers() == 2; }));
   std::vector<Call> thumbnails;
   for (int i = 0; i < 6; ++i) thumbnails.push_back(thumbnail());
   for (const auto& made : thumbnails) ASSERT_TRUE(made.answered_within(30s));
@@ -162,33 +187,75 @@ TEST_F(BusyTools, LongSamplingsNeverHoldUpThumbnails) {
     EXPECT_FALSE(made.answered_within(0ms)) << "the thumbnails waited for a sampling run to end";
   }
 
-  context->tools.slots->close();  // the samplings still waiting are answered now
+  context->tools.slots->close();  // the samplings are answered now
   expect_answered_once(thumbnails);
   expect_answered_once(samplings);
 }
 
 TEST_F(BusyTools, ClosingTheWindowAnswersEveryWaitingCallOnce) {
-  use_tools(1, "1", "1");
+  use_tools(1, "60", "60");
   std::vector<Call> calls;
   for (int i = 0; i < 8; ++i) calls.push_back(i % 2 == 0 ? thumbnail() : sampling());
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(eventually([&] { return seen().size() == 1 && context->tools.slots->waiting_callers() == 7; }));
   context->tools.slots->close();
 
-  int refused = 0;
   for (const auto& made : calls) {
-    ASSERT_TRUE(made.answered_within(5s));
-    const auto& [success, text] = made.answer.get();
-    if (text.ends_with("task failed: the app is closing")) ++refused;
+    ASSERT_TRUE(made.answered_within(60s));
+    EXPECT_TRUE(made.answer.get().second.ends_with("task failed: the app is closing"))
+        << made.answer.get().second;
   }
-  EXPECT_EQ(refused, 7);
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(100ms);  // time for a second answer, were there one
   for (const auto& made : calls) EXPECT_EQ(made.record->answers.load(), 1);
   EXPECT_EQ(seen().size(), 1u) << "a tool started after closing";
 }
 
+// Ten samplings of a long clip when the window closes: the two running are stopped before the process
+// ends, and only they leave a frame folder.
+TEST_F(BusyTools, ClosingTheWindowStopsRunningToolsAndLeavesNoFolderOfCallsThatNeverRan) {
+  use_tools(8, "60", "60");
+  std::vector<Call> samplings;
+  for (int i = 0; i < 10; ++i) samplings.push_back(sampling());
+  ASSERT_TRUE(eventually([&] { return seen().size() == 2 && context->tools.slots->waiting_callers() == 8; }));
+
+  context->tools.slots->close();
+  auto idle = std::async(std::launch::async, [&] { context->tools.slots->wait_until_idle(); });
+  ASSERT_EQ(idle.wait_for(60s), std::future_status::ready) << "a stopped tool kept its slot";
+  for (const pid_t tool : tool_pids()) {
+    EXPECT_EQ(::kill(tool, 0), -1) << "tool " << tool << " was not stopped and reaped";
+  }
+  for (const auto& made : samplings) {
+    ASSERT_TRUE(made.answered_within(60s));
+    EXPECT_EQ(made.answer.get().second, "ffmpeg task failed: the app is closing");
+  }
+  EXPECT_EQ(frame_folders(), 2u);
+}
+
+// A page that dies takes its calls with it: those waiting start nothing, the running tools are stopped,
+// and the page loaded next finds every slot free.
+TEST_F(BusyTools, APageThatDiesLeavesTheSlotsToTheNextPage) {
+  use_tools(2, "60", "60");
+  std::vector<Call> dead_page;
+  for (int i = 0; i < 8; ++i) dead_page.push_back(thumbnail());
+  ASSERT_TRUE(eventually([&] { return seen().size() == 2 && context->tools.slots->waiting_callers() == 6; }));
+
+  context->tools.slots->stop_all("the page that asked for it has gone");
+  for (const auto& made : dead_page) {
+    ASSERT_TRUE(made.answered_within(60s));
+    EXPECT_TRUE(made.answer.get().second.ends_with("task failed: the page that asked for it has gone"))
+        << made.answer.get().second;
+  }
+
+  std::vector<Call> next_page;
+  for (int i = 0; i < 2; ++i) next_page.push_back(call("probe_video", {{"path", clip.string()}}));
+  ASSERT_TRUE(eventually([&] { return seen().size() == 4; })) << "the next page's probes did not start";
+  EXPECT_EQ(seen().back(), std::make_pair(2, 0)) << "a tool of the dead page still runs";
+  context->tools.slots->close();
+  expect_answered_once(next_page);
+}
+
 // An analysis request goes out and is answered while every slot is taken and calls wait for one.
 TEST_F(BusyTools, AnalysisIsNotHeldBehindTools) {
-  use_tools(2, "4", "4");
+  use_tools(2, "60", "60");
   test_support::HttpsStub stub;
   stub.reply(test_support::StubReply::with(
       200, nlohmann::json{{"id", "msg_1"},
@@ -207,16 +274,14 @@ TEST_F(BusyTools, AnalysisIsNotHeldBehindTools) {
 
   std::vector<Call> thumbnails;
   for (int i = 0; i < 6; ++i) thumbnails.push_back(thumbnail());
-  const auto give_up = Clock::now() + 10s;
-  while (seen().size() < 2 && Clock::now() < give_up) std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(seen().size(), 2u) << "the slots are not all busy";
+  ASSERT_TRUE(eventually([&] { return seen().size() == 2; })) << "the slots are not all busy";
 
   auto analysis = call("analyze_frames", {{"framePaths", {frame.string()}},
                                           {"provider", "claude-haiku"},
                                           {"targetKeywordCount", 20},
                                           {"preferredKeywords", nlohmann::json::array()},
                                           {"styleNotes", ""}});
-  ASSERT_TRUE(analysis.answered_within(3s));
+  ASSERT_TRUE(analysis.answered_within(60s));
   EXPECT_TRUE(analysis.answer.get().first) << analysis.answer.get().second;
   EXPECT_EQ(stub.requests().size(), 1u);
   EXPECT_FALSE(thumbnails[0].answered_within(0ms)) << "the tools were no longer busy";

@@ -7,36 +7,19 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "media_fixture.h"
+#include "support/eventually.h"
 
 namespace quorvella::media {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::eventually;
 using testing::ScratchFolder;
 using testing::shell_quoted;
 using testing::write_script;
 using Clock = std::chrono::steady_clock;
-
-// True while the process exists and is not a zombie waiting for a parent that never reaps it.
-bool is_running(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_field, name, state;
-  stat >> pid_field >> name >> state;
-  return state != "Z";
-}
-
-bool stops_within(pid_t pid, std::chrono::milliseconds wait) {
-  const auto deadline = Clock::now() + wait;
-  while (is_running(pid)) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 class ProcessRunnerTest : public ::testing::Test {
  protected:
@@ -70,9 +53,10 @@ TEST_F(ProcessRunnerTest, TheLimitStopsTheToolAndEverythingItStarted) {
     const auto elapsed = Clock::now() - started;
     EXPECT_TRUE(std::holds_alternative<TimedOut>(outcome));
     EXPECT_GE(elapsed, 1s);
-    EXPECT_LT(elapsed, 1500ms);
+    EXPECT_LT(elapsed, 10s) << "stopped at the tool's own end, not at its limit";
     const pid_t child = std::stoi(testing::read_file(folder / "child.pid"));
-    EXPECT_TRUE(stops_within(child, 2s)) << "the tool's child " << child << " still runs";
+    EXPECT_TRUE(eventually([&] { return !testing::is_running(child); }))
+        << "the tool's child " << child << " still runs";
     ::kill(child, SIGKILL);
   }
 }

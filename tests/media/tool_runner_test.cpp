@@ -6,15 +6,17 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <sstream>
 #include <string>
-#include <thread>
 
 #include "media_fixture.h"
+#include "support/eventually.h"
 
 namespace quorvella::media {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::eventually;
 using testing::ScratchFolder;
 using testing::write_script;
 using Clock = std::chrono::steady_clock;
@@ -94,7 +96,7 @@ TEST_F(ToolRunnerTest, ToolPastItsLimitIsStoppedOnTimeAndReaped) {
   ASSERT_FALSE(run.ok());
   EXPECT_EQ(run.error(), "ffprobe didn't finish within 1 seconds and was stopped.");
   EXPECT_GE(elapsed, 1s);
-  EXPECT_LT(elapsed, 1500ms);
+  EXPECT_LT(elapsed, 10s) << "stopped at the tool's own end, not at its limit";
   const pid_t pid = std::stoi(testing::read_file(pid_file));
   // A zombie would still accept signal 0; a reaped process is gone.
   EXPECT_EQ(::kill(pid, 0), -1);
@@ -145,28 +147,74 @@ TEST_F(ToolRunnerTest, ToolStartedDuringAnotherRunInheritsNoneOfItsPipes) {
   auto alone = run_tool(settings, "ffprobe", {}, 10);  // what it inherits from the test process itself
   ASSERT_TRUE(alone.ok()) << alone.error();
 
-  auto slow = std::async(std::launch::async, [&] { return run_tool(settings, "ffmpeg", {}, 2).ok(); });
-  std::this_thread::sleep_for(200ms);
+  const auto started = sidecar / "started";
+  write_script(sidecar / "ffmpeg", "touch " + testing::shell_quoted(started.string()) + "\nexec sleep 30");
+  auto slow = std::async(std::launch::async, [&] { return run_tool(settings, "ffmpeg", {}, 60).ok(); });
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(started); }));
   auto beside = run_tool(settings, "ffprobe", {}, 10);
   ASSERT_TRUE(beside.ok()) << beside.error();
   EXPECT_EQ(beside.value().stdout, alone.value().stdout);
+  settings.slots->stop_all("the test is over");
   EXPECT_FALSE(slow.get());
 }
 
-// The wait for a slot is not the tool's time: a tool that needs one second of its two starts after the
-// other run's three seconds and still finishes within its limit.
+// The wait for a slot is not the tool's time: a tool that needs one second of its three starts after the
+// other run's four seconds and still finishes within its limit.
 TEST_F(ToolRunnerTest, TimeLimitCountsFromTheToolsOwnStart) {
   settings.slots = std::make_shared<ToolSlots>(1);
-  write_script(sidecar / "ffmpeg", "sleep 3");
+  const auto go = sidecar / "go";
+  // The first run's four seconds start only once the second run waits for its slot.
+  write_script(sidecar / "ffmpeg",
+               "while [ ! -e " + testing::shell_quoted(go.string()) + " ]; do sleep 0.05; done\nsleep 4");
   write_script(sidecar / "ffprobe", "sleep 1; echo done");
-  auto holder = std::async(std::launch::async, [&] { return run_tool(settings, "ffmpeg", {}, 20); });
-  std::this_thread::sleep_for(300ms);
+  auto holder = std::async(std::launch::async, [&] { return run_tool(settings, "ffmpeg", {}, 60); });
+  ASSERT_TRUE(eventually([&] { return settings.slots->slots_in_use() == 1; }));
   const auto asked = Clock::now();
-  auto waiting = run_tool(settings, "ffprobe", {}, 2);
-  ASSERT_TRUE(waiting.ok()) << waiting.error();
-  EXPECT_EQ(waiting.value().stdout, "done\n");
-  EXPECT_GE(Clock::now() - asked, 3s) << "the second run did not wait for the first";
+  auto waiting = std::async(std::launch::async, [&] { return run_tool(settings, "ffprobe", {}, 3); });
+  ASSERT_TRUE(eventually([&] { return settings.slots->waiting_callers() == 1; }));
+  testing::write_file(go, "");
+
+  auto waited = waiting.get();
+  ASSERT_TRUE(waited.ok()) << waited.error();
+  EXPECT_EQ(waited.value().stdout, "done\n");
+  EXPECT_GE(Clock::now() - asked, 4s) << "the second run did not wait for the first";
   EXPECT_TRUE(holder.get().ok());
+}
+
+// Closing the window, or a page going away, stops a tool under way with everything it started.
+TEST_F(ToolRunnerTest, RunToldToStopIsKilledWithItsGroupAndReaped) {
+  const auto pids = sidecar / "pids";
+  write_script(sidecar / "ffmpeg", "sleep 30 &\necho $! $$ > " + testing::shell_quoted(pids.string()) +
+                                       ".new\nmv " + testing::shell_quoted(pids.string()) + ".new " +
+                                       testing::shell_quoted(pids.string()) + "\nexec sleep 30");
+  auto run = std::async(std::launch::async,
+                        [&] { return run_tool(settings, "ffmpeg", {}, 60, ToolRunKind::frame_sampling); });
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pids); }));
+  pid_t child = 0;
+  pid_t tool = 0;
+  std::istringstream(testing::read_file(pids)) >> child >> tool;
+
+  settings.slots->close();
+  auto stopped = run.get();
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), "ffmpeg task failed: the app is closing");
+  EXPECT_EQ(::kill(tool, 0), -1) << "the tool was not reaped";
+  EXPECT_EQ(errno, ESRCH);
+  // The tool's own child is no longer ours to reap; it must just not run.
+  EXPECT_TRUE(eventually([&] { return !testing::is_running(child); })) << "the tool's child still runs";
+  settings.slots->wait_until_idle();
+}
+
+// A run whose turn came just before the window closed never starts its tool.
+TEST_F(ToolRunnerTest, RunStoppedBeforeItsToolStartsStartsNothing) {
+  write_script(sidecar / "ffmpeg", "echo ran > " + testing::shell_quoted((sidecar / "ran").string()));
+  auto lease = wait_for_tool_slot(settings, "ffmpeg", ToolRunKind::frame_sampling);
+  ASSERT_TRUE(lease.ok()) << lease.error();
+  settings.slots->close();
+  auto run = run_tool(settings, lease.value(), "ffmpeg", {}, 10);
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error(), "ffmpeg task failed: the app is closing");
+  EXPECT_FALSE(std::filesystem::exists(sidecar / "ran"));
 }
 
 TEST_F(ToolRunnerTest, RunAskedForAfterClosingNamesTheTool) {

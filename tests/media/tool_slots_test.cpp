@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/eventually.h"
+
 namespace quorvella::media {
 namespace {
 
 using namespace std::chrono_literals;
 using Lease = ToolSlots::Lease;
+using test_support::eventually;
 
 // An acquire made on a thread of its own; its lease is kept until the test lets it go.
 class Caller {
@@ -22,14 +25,19 @@ class Caller {
   Caller(ToolSlots& slots, ToolRunKind kind)
       : answer_(std::async(std::launch::async, [&slots, kind] { return slots.acquire(kind); })) {}
 
-  bool admitted_within(std::chrono::milliseconds wait) {
-    if (answer_.wait_for(wait) != std::future_status::ready) return false;
+  bool answered() const { return answer_.wait_for(0ms) == std::future_status::ready; }
+  // Waits for the answer: true when it is a lease.
+  bool admitted() {
     take();
     return lease_.has_value();
   }
   std::string refusal() {
     take();
     return refusal_;
+  }
+  const Lease& lease() {
+    take();
+    return lease_.value();
   }
   void release() {
     take();
@@ -54,8 +62,11 @@ class Caller {
   std::string refusal_;
 };
 
-constexpr auto at_once = 500ms;
-constexpr auto held_back = 150ms;
+// Waits until `callers` are in line, or `watched` was answered instead: it was not held back.
+bool held_back_in_line(const ToolSlots& slots, std::size_t callers, const Caller& watched) {
+  return eventually([&] { return slots.waiting_callers() == callers || watched.answered(); }) &&
+         !watched.answered();
+}
 
 TEST(ToolSlotsBound, FollowsTheCoresWithinLimits) {
   const std::pair<unsigned, std::size_t> cases[] = {{0, 4}, {1, 2}, {2, 2}, {8, 8}, {16, 16}, {64, 16}};
@@ -67,25 +78,26 @@ TEST(ToolSlotsSharing, SamplingNeverTakesTheSlotsShortRunsNeed) {
   for (std::size_t total : {2u, 3u, 4u, 8u}) {
     SCOPED_TRACE(total);
     ToolSlots slots(total);
+    const std::size_t weight = slots.weight(ToolRunKind::frame_sampling);
     std::vector<std::unique_ptr<Caller>> samplings;
     for (std::size_t i = 0; i < total; ++i)
       samplings.push_back(std::make_unique<Caller>(slots, ToolRunKind::frame_sampling));
-    std::size_t sampling_weight = 0;
-    for (auto& sampling : samplings) {
-      if (sampling->admitted_within(held_back)) sampling_weight += slots.weight(ToolRunKind::frame_sampling);
-    }
+    // Every sampling has come: admitted, or in line.
+    ASSERT_TRUE(eventually([&] { return slots.slots_in_use() / weight + slots.waiting_callers() == total; }));
+    const std::size_t sampling_weight = slots.slots_in_use();
+    const std::size_t samplings_waiting = slots.waiting_callers();
     EXPECT_GE(sampling_weight, 1u);
     EXPECT_LE(sampling_weight, total / 2);
 
     std::vector<std::unique_ptr<Caller>> shorts;
     for (std::size_t i = 0; i < total - sampling_weight; ++i)
       shorts.push_back(std::make_unique<Caller>(slots, ToolRunKind::short_run));
-    for (auto& short_run : shorts) EXPECT_TRUE(short_run->admitted_within(at_once));
+    for (auto& short_run : shorts) EXPECT_TRUE(short_run->admitted());
     Caller one_more(slots, ToolRunKind::short_run);
-    EXPECT_FALSE(one_more.admitted_within(held_back)) << "the bound was passed";
+    EXPECT_TRUE(held_back_in_line(slots, samplings_waiting + 1, one_more)) << "the bound was passed";
 
     shorts.front()->release();
-    EXPECT_TRUE(one_more.admitted_within(at_once));
+    EXPECT_TRUE(one_more.admitted());
     slots.close();  // refuses the samplings still waiting
   }
 }
@@ -93,7 +105,7 @@ TEST(ToolSlotsSharing, SamplingNeverTakesTheSlotsShortRunsNeed) {
 TEST(ToolSlotsOrder, CallersStartInTheOrderTheyCame) {
   ToolSlots slots(1);
   Caller holder(slots, ToolRunKind::short_run);
-  ASSERT_TRUE(holder.admitted_within(at_once));
+  ASSERT_TRUE(holder.admitted());
 
   std::mutex mutex;
   std::vector<int> started;
@@ -105,7 +117,8 @@ TEST(ToolSlotsOrder, CallersStartInTheOrderTheyCame) {
       std::lock_guard lock(mutex);
       started.push_back(arrival);
     }));
-    std::this_thread::sleep_for(50ms);  // so each is in line before the next comes
+    // Each is in line before the next comes.
+    ASSERT_TRUE(eventually([&] { return slots.waiting_callers() == static_cast<std::size_t>(arrival) + 1; }));
   }
   holder.release();
   for (auto& caller : callers) caller.get();
@@ -120,53 +133,85 @@ TEST(ToolSlotsOrder, SamplingWaitingForRoomIsNotOvertaken) {
   std::vector<std::unique_ptr<Caller>> shorts;
   for (int i = 0; i < 3; ++i) {
     shorts.push_back(std::make_unique<Caller>(slots, ToolRunKind::short_run));
-    ASSERT_TRUE(shorts.back()->admitted_within(at_once));
+    ASSERT_TRUE(shorts.back()->admitted());
   }
   Caller sampling(slots, ToolRunKind::frame_sampling);
-  EXPECT_FALSE(sampling.admitted_within(held_back));
+  EXPECT_TRUE(held_back_in_line(slots, 1, sampling));
   Caller later(slots, ToolRunKind::short_run);
-  EXPECT_FALSE(later.admitted_within(held_back)) << "a later short run took the room the sampling waits for";
+  EXPECT_TRUE(held_back_in_line(slots, 2, later)) << "a later short run took the room the sampling waits for";
 
   shorts[0]->release();
-  EXPECT_TRUE(sampling.admitted_within(at_once));
-  EXPECT_FALSE(later.admitted_within(held_back));
+  EXPECT_TRUE(sampling.admitted());
+  EXPECT_TRUE(held_back_in_line(slots, 1, later));
   shorts[1]->release();
-  EXPECT_TRUE(later.admitted_within(at_once));
+  EXPECT_TRUE(later.admitted());
 }
 
 // A sampling run held back by its own share stands aside for the short runs behind it.
 TEST(ToolSlotsOrder, SamplingOverItsShareDoesNotHoldUpShortRuns) {
   ToolSlots slots(4);
   Caller first_sampling(slots, ToolRunKind::frame_sampling);
-  ASSERT_TRUE(first_sampling.admitted_within(at_once));
+  ASSERT_TRUE(first_sampling.admitted());
   Caller second_sampling(slots, ToolRunKind::frame_sampling);
-  EXPECT_FALSE(second_sampling.admitted_within(held_back));
+  EXPECT_TRUE(held_back_in_line(slots, 1, second_sampling));
   Caller thumbnail(slots, ToolRunKind::short_run);
   Caller probe(slots, ToolRunKind::short_run);
-  EXPECT_TRUE(thumbnail.admitted_within(at_once));
-  EXPECT_TRUE(probe.admitted_within(at_once));
+  EXPECT_TRUE(thumbnail.admitted());
+  EXPECT_TRUE(probe.admitted());
 
   first_sampling.release();
-  EXPECT_TRUE(second_sampling.admitted_within(at_once));
+  EXPECT_TRUE(second_sampling.admitted());
 }
 
-TEST(ToolSlotsClosing, WaitingAndLaterCallersAreRefusedRunningOnesKeepTheirSlots) {
+// What a page that goes away leaves: its callers in line are dropped, its runs told to stop, and the
+// next page's callers are served as the slots come back.
+TEST(ToolSlotsStopping, DropsTheWaitingStopsTheRunningAndServesLaterCallers) {
+  ToolSlots slots(1);
+  Caller running(slots, ToolRunKind::frame_sampling);
+  ASSERT_TRUE(running.admitted());
+  Caller waiting(slots, ToolRunKind::short_run);
+  ASSERT_TRUE(held_back_in_line(slots, 1, waiting));
+
+  slots.stop_all("the page that asked for it has gone");
+  EXPECT_EQ(waiting.refusal(), "the page that asked for it has gone");
+  ASSERT_TRUE(running.lease().stop_signal().raised());
+  EXPECT_EQ(running.lease().stop_signal().reason(), "the page that asked for it has gone");
+
+  Caller next_page(slots, ToolRunKind::short_run);
+  EXPECT_TRUE(held_back_in_line(slots, 1, next_page)) << "admitted before the stopped run gave its slot back";
+  running.release();
+  ASSERT_TRUE(next_page.admitted());
+  EXPECT_FALSE(next_page.lease().stop_signal().raised());
+}
+
+TEST(ToolSlotsClosing, WaitingAndLaterCallersAreRefusedRunningOnesAreStopped) {
   ToolSlots slots(2);
   Caller running(slots, ToolRunKind::short_run);
   Caller also_running(slots, ToolRunKind::frame_sampling);
-  ASSERT_TRUE(running.admitted_within(at_once));
-  ASSERT_TRUE(also_running.admitted_within(at_once));
+  ASSERT_TRUE(running.admitted());
+  ASSERT_TRUE(also_running.admitted());
   Caller waiting(slots, ToolRunKind::short_run);
   Caller waiting_sampling(slots, ToolRunKind::frame_sampling);
-  EXPECT_FALSE(waiting.admitted_within(held_back));
+  ASSERT_TRUE(eventually([&] { return slots.waiting_callers() == 2; }));
 
   slots.close();
   EXPECT_EQ(waiting.refusal(), "the app is closing");
   EXPECT_EQ(waiting_sampling.refusal(), "the app is closing");
   Caller after(slots, ToolRunKind::short_run);
   EXPECT_EQ(after.refusal(), "the app is closing");
-  running.release();  // giving slots back after closing is harmless
+  for (Caller* held : {&running, &also_running}) {
+    ASSERT_TRUE(held->lease().stop_signal().raised());
+    EXPECT_EQ(held->lease().stop_signal().reason(), "the app is closing");
+  }
+
+  // The process ends only once every stopped run has given its slots back.
+  auto idle = std::async(std::launch::async, [&] {
+    slots.wait_until_idle();
+    return slots.slots_in_use();
+  });
+  running.release();
   also_running.release();
+  EXPECT_EQ(idle.get(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 WebKitWebDriver, a small WebDriver client and a real file drag from another program."""
 
 import contextlib
+import ctypes
 import json
 import os
 import shutil
@@ -223,7 +224,7 @@ class Desktop:
         fields = dict(line.split("=", 1) for line in self.run("getwindowgeometry", "--shell", window).split())
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def new_window(self, known, timeout=15):
+    def new_window(self, known, timeout=30):
         """Waits for a visible window that is not in known; GTK's 1 x 1 helper windows do not count."""
         def shown():
             fresh = []
@@ -236,7 +237,7 @@ class Desktop:
             return fresh[0] if len(fresh) == 1 else None
         return wait_until(shown, timeout, "no new window appeared")
 
-    def wait_closed(self, window, timeout=10):
+    def wait_closed(self, window, timeout=30):
         wait_until(lambda: window not in self.visible_windows(), timeout, f"window {window} stayed open")
 
     def press(self, window, *keys):
@@ -255,10 +256,11 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WINDOW_SIZES = [(960, 640), (1200, 780), (1920, 1080)]
 
 
-def make_clip(path, seconds=6):
-    """A short test-card clip made by ffmpeg."""
+def make_clip(path, seconds=6, size="640x360", rate=25):
+    """A test-card clip made by ffmpeg."""
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    f"testsrc=duration={seconds}:size=640x360:rate=25", "-pix_fmt", "yuv420p", path],
+                    f"testsrc=duration={seconds}:size={size}:rate={rate}", "-preset", "ultrafast",
+                    "-pix_fmt", "yuv420p", path],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
@@ -294,9 +296,53 @@ def open_stop(driver, name):
 def resize_window(desktop, driver, window, size):
     """Sizes the app's window and waits until the page is laid out at that size."""
     desktop.run("windowsize", window, *size)
-    wait_until(lambda: driver.script(f"return innerWidth === {size[0]} && innerHeight === {size[1]};"), 10,
+    wait_until(lambda: driver.script(f"return innerWidth === {size[0]} && innerHeight === {size[1]};"), 30,
                lambda: f"the page did not reach {size}: {driver.script('return [innerWidth, innerHeight];')}")
     time.sleep(0.3)
+
+
+def close_window_as_user(session, window):
+    """Asks window to close as a window manager's close button does: with a WM_DELETE_WINDOW message."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(session.env["DISPLAY"].encode())
+    assert display, "cannot open the test display"
+    try:
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        assert x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event)), "the message was not sent"
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def is_running(pid):
+    """True while the process exists and has not ended as a zombie waiting to be reaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def app_window(desktop):

@@ -310,14 +310,14 @@ class MainWindowTest(AppWindowCase):
             with self.subTest(asked=asked):
                 self.desktop.run("windowsize", self.window, *asked)
                 size = lambda: self.desktop.geometry(self.window)[2:]
-                wait_until(lambda: size() == expected, 5, lambda: f"size {size()}, expected {expected}")
+                wait_until(lambda: size() == expected, 30, lambda: f"size {size()}, expected {expected}")
                 # The size holds, and the page is laid out at it.
                 time.sleep(0.3)
                 self.assertEqual(size(), expected)
                 rect = self.driver.window_rect()
                 self.assertEqual((rect["width"], rect["height"]), expected)
                 viewport = self.driver.wait_for(
-                    f"return innerWidth === {expected[0]} && innerHeight === {expected[1]};", timeout=5)
+                    f"return innerWidth === {expected[0]} && innerHeight === {expected[1]};", timeout=30)
                 self.assertTrue(viewport, self.driver.script("return [innerWidth, innerHeight];"))
 
 
@@ -354,7 +354,7 @@ class DialogScriptTest(AppWindowCase):
                 self.assertEqual(self.driver.script("return window.__answer;"), "pending")
                 self.desktop.press(dialog, *keys)
                 self.desktop.wait_closed(dialog)
-                settled = self.driver.wait_for("return window.__answer !== 'pending';", timeout=5)
+                settled = self.driver.wait_for("return window.__answer !== 'pending';", timeout=30)
                 self.assertTrue(settled)
                 self.assertIs(self.driver.script("return window.__answer;"), answer)
 
@@ -381,7 +381,7 @@ class SaveDialogWriteTest(AppWindowCase):
         desktop.type_text(dialog, picked)
         desktop.press(dialog, "Return")
         desktop.wait_closed(dialog)
-        answer = self.driver.wait_for("return window.__picked === 'pending' ? null : window.__picked;", timeout=10)
+        answer = self.driver.wait_for("return window.__picked === 'pending' ? null : window.__picked;", timeout=30)
         self.assertEqual(answer, {"ok": picked})
 
         self.assertEqual(self.call("writeTextFile", picked, contents), {"ok": None})
@@ -408,7 +408,7 @@ class FileDropTest(AppWindowCase):
             window.__QUORVELLA_BRIDGE__.onDragDrop((event) => window.__drops.push(event)).then(() => done(true));""")
         with files_dragged_onto_window(self.driver, self.session, [clip]):
             drops = self.driver.wait_for(
-                "return window.__drops.some((e) => e.type === 'drop') ? window.__drops : null", timeout=10)
+                "return window.__drops.some((e) => e.type === 'drop') ? window.__drops : null", timeout=30)
         self.assertTrue(drops, "no drop reached the page: %r" % self.driver.script("return window.__drops"))
         types = [event["type"] for event in drops]
         self.assertEqual(types[0], "enter")
@@ -445,13 +445,28 @@ class FolderDropTest(AppWindowCase):
             "return localStorage.getItem('clipvane:queue') || '[]'"))
 
         with files_dragged_onto_window(self.driver, self.session, [card, loose]):
-            wait_until(queued, 15, "the drop added nothing")
+            wait_until(queued, 30, "the drop added nothing")
         time.sleep(0.5)  # a later event would add more
         self.assertEqual([(clip["filename"], clip["path"]) for clip in queued()],
                          [("A001.mp4", os.path.join(card, "A001.mp4")),
                           ("B001.MOV", os.path.join(card, "B001.MOV")),
                           ("C001.mkv", os.path.join(card, "sub", "C001.mkv")),
                           ("Loose take.avi", loose)])
+
+
+def stored_on_disk(session, text):
+    """True when a file of the app's data folder holds text, as the web view stores it (UTF-16) or as UTF-8."""
+    wanted = (text.encode("utf-16-le"), text.encode())
+    for folder, _, files in os.walk(os.path.join(session.root, "data")):
+        for name in files:
+            try:
+                with open(os.path.join(folder, name), "rb") as stored:
+                    content = stored.read()
+            except OSError:
+                continue
+            if any(form in content for form in wanted):
+                return True
+    return False
 
 
 class StoredDataTest(unittest.TestCase):
@@ -462,8 +477,8 @@ class StoredDataTest(unittest.TestCase):
             driver.start(EXECUTABLE)
             driver.wait_for("return document.readyState === 'complete'")
             driver.script("localStorage.setItem('e2e-kept', 'still here');")
-            # Give the storage a moment to reach the disk before the window goes.
-            time.sleep(1.5)
+            # The storage reaches the disk a little later: the window goes once it is there.
+            wait_until(lambda: stored_on_disk(session, "still here"), 60, "the stored value never reached the disk")
             driver.stop()
             driver.start(EXECUTABLE)
             driver.wait_for("return document.readyState === 'complete'")

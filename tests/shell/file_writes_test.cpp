@@ -32,17 +32,21 @@ class FileWrites : public ::testing::Test {
   fs::path folder_;
 };
 
+void choose_in_save_dialog(WritePermit& permit, const std::string& path) {
+  permit.answer_dialog(permit.open_dialog(), path);
+}
+
 TEST(WritePermit, AllowsOnlyTheLastChosenPathOnce) {
   WritePermit permit;
   EXPECT_FALSE(permit.take("/home/u/a.csv"));
-  permit.grant("/home/u/a.csv");
+  choose_in_save_dialog(permit, "/home/u/a.csv");
   EXPECT_FALSE(permit.take("/home/u/b.csv"));
   EXPECT_FALSE(permit.take("/home/u/./a.csv"));
   EXPECT_TRUE(permit.take("/home/u/a.csv"));
   EXPECT_FALSE(permit.take("/home/u/a.csv"));
 
-  permit.grant("/home/u/a.csv");
-  permit.grant("/home/u/b.csv");
+  choose_in_save_dialog(permit, "/home/u/a.csv");
+  choose_in_save_dialog(permit, "/home/u/b.csv");
   EXPECT_FALSE(permit.take("/home/u/a.csv"));
   permit.revoke();
   EXPECT_FALSE(permit.take("/home/u/b.csv"));

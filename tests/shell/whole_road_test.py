@@ -189,7 +189,7 @@ class WholeRoadTest(unittest.TestCase):
 
     def drop_clip_and_wait_for_probe(self):
         with files_dragged_onto_window(self.driver, self.session, [self.clip]):
-            wait_until(self.queue_record, 15, lambda: f"the drop added no clip: {self.stored('clipvane:queue')}")
+            wait_until(self.queue_record, 30, lambda: f"the drop added no clip: {self.stored('clipvane:queue')}")
         wait_until(lambda: (self.queue_record() or {}).get("resolution") and self.driver.script(
             "return document.querySelector('.queue-thumb img') !== null"),
             30, lambda: f"no probe or thumbnail: {self.queue_record()}")

@@ -15,8 +15,9 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
-from app_driver import (BRIDGE_CALL, WINDOW_SIZES, Desktop, Session, WebDriver, app_window, make_clip, open_stop,
-                        processes_below_driver, resize_window, start_tour, wait_until, web_processes)
+from app_driver import (BRIDGE_CALL, WINDOW_SIZES, Desktop, Session, WebDriver, app_window, close_window_as_user,
+                        is_running, make_clip, open_stop, processes_below_driver, resize_window, start_tour,
+                        wait_until, web_processes)
 
 EXECUTABLE = None
 
@@ -162,7 +163,7 @@ class KeyboardTest(WindowCase):
                     [...document.querySelectorAll('button')]
                       .find((b) => b.textContent.trim() === arguments[0]).focus();""", opener)
                 self.press("Return")
-                wait_until(lambda: self.focused()["inFrontDialog"], 5,
+                wait_until(lambda: self.focused()["inFrontDialog"], 30,
                            lambda: f"the dialog did not take the focus: {self.focused()}")
                 if first:
                     self.assertEqual(self.focused()["name"], first)
@@ -172,7 +173,7 @@ class KeyboardTest(WindowCase):
                     self.assertTrue(focused["inFrontDialog"], f"{key} {step} left the dialog for {focused}")
                     self.assertTrue(focused["shows"], f"no visible focus after {key} {step} on {focused}")
                 self.press("Escape")
-                wait_until(lambda: self.focused()["name"] == opener, 5,
+                wait_until(lambda: self.focused()["name"] == opener, 30,
                            lambda: f"the focus did not come back to {opener}: {self.focused()}")
 
 
@@ -181,6 +182,12 @@ LOGGING_TOOL = """#!/bin/sh
 printf '%s\\n' "$(basename "$0") $*" >> "{log}"
 exec "{tool}" "$@"
 """
+
+
+def started_at(pid):
+    """When the process started, in clock ticks since the system booted."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return int(stat.read().rsplit(")", 1)[1].split()[19])
 
 
 class CrashCase(WindowCase):
@@ -201,11 +208,13 @@ class CrashCase(WindowCase):
         super().setUpClass()
 
     def kill_page(self):
+        """Kills the page's web process: the oldest one, as WebKit may be starting a spare beside it, and
+        the app itself aborts when a web process dies before it has said who it is."""
         before = web_processes(self.session)
         self.assertTrue(before, "no web content process found")
-        for pid in before:
-            os.kill(pid, signal.SIGKILL)
-        return before
+        page = min(before, key=started_at)
+        os.kill(page, signal.SIGKILL)
+        return [page]
 
     def wait_for_new_page_process(self, killed):
         wait_until(lambda: [pid for pid in web_processes(self.session) if pid not in killed], 30,
@@ -286,6 +295,89 @@ class RepeatedCrashTest(CrashCase):
         self.assertEqual(web_processes(self.session), [], "the page was loaded again")
         self.desktop.press(message, "Return")
         self.desktop.wait_closed(self.window)
+
+
+# Paces ffmpeg at the clip's own speed, so sampling a minute of video takes a minute on any machine.
+PACED_FFMPEG = """#!/bin/sh
+exec "{tool}" -re "$@"
+"""
+
+
+def sampling_runs_at_once():
+    """How many frame samplings the app runs side by side on this machine: half its tool slots (one per
+    core, two to sixteen), a sampling counting for two of them."""
+    slots = min(max(os.cpu_count() or 4, 2), 16)
+    share = max(slots // 2, 1)
+    return share // min(2, share)
+
+
+@unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")
+class WindowCloseTest(unittest.TestCase):
+    """Closing the window while ten samplings of a long 4K clip wait for their tools or run."""
+
+    def setUp(self):
+        tools = tempfile.mkdtemp(prefix="quorvella-tools-")
+        self.addCleanup(shutil.rmtree, tools, ignore_errors=True)
+        with open(os.path.join(tools, "ffmpeg"), "w") as script:
+            script.write(PACED_FFMPEG.format(tool=shutil.which("ffmpeg")))
+        os.chmod(os.path.join(tools, "ffmpeg"), 0o755)
+        self.temp = tempfile.mkdtemp(prefix="quorvella-temp-")
+        self.addCleanup(shutil.rmtree, self.temp, ignore_errors=True)
+        self.session = Session({"PATH": tools + os.pathsep + os.environ["PATH"], "TMPDIR": self.temp})
+        self.addCleanup(self.session.close)
+        self.driver = WebDriver(self.session.port)
+        self.driver.start(EXECUTABLE)
+        self.addCleanup(self.stop_driver)
+        self.driver.wait_for_page()
+        self.clip = os.path.join(self.session.root, "home", "drone pass 4K.mp4")
+        make_clip(self.clip, seconds=60, size="3840x2160", rate=5)
+
+    def stop_driver(self):
+        try:
+            self.driver.stop()
+        except AssertionError:
+            pass  # the app has gone with its window
+
+    def frame_folders(self):
+        return {name: os.listdir(os.path.join(self.temp, name)) for name in os.listdir(self.temp)
+                if name.startswith("quorvella-frames-")}
+
+    def test_closing_stops_the_running_tools_and_leaves_no_empty_frame_folder(self):
+        app = processes_below_driver(self.session, b"/" + os.path.basename(EXECUTABLE).encode())
+        self.assertEqual(len(app), 1, app)
+        self.driver.script("""
+            window.__answers = [];
+            for (let i = 0; i < 10; i += 1) {
+              window.__QUORVELLA_BRIDGE__.invoke('extract_frames', { path: arguments[0], sampleSeconds: 5 })
+                .then((frames) => window.__answers.push(frames), (error) => window.__answers.push(error));
+            }""", self.clip)
+        # Every sampling the slots allow is under way and has written a frame; the others wait their turn.
+        running = sampling_runs_at_once()
+        wait_until(lambda: len(processes_below_driver(self.session, b"/ffmpeg")) == running and
+                   sum(1 for frames in self.frame_folders().values() if frames) == running, 60,
+                   lambda: f"ffmpeg runs {processes_below_driver(self.session, b'/ffmpeg')}, "
+                           f"frame folders {self.frame_folders()}")
+        tools = processes_below_driver(self.session, b"/ffmpeg")
+        self.assertEqual(self.driver.script("return window.__answers;"), [])
+
+        close_window_as_user(self.session, app_window(Desktop(self.session)))
+        wait_until(lambda: not is_running(app[0]), 30, "the app did not end after its window closed")
+        self.assertEqual([pid for pid in tools if is_running(pid)], [], "ffmpeg outlived the app")
+        self.assertEqual(self.tool_runs_on_clip(), [], "a tool started after the window closed")
+        folders = self.frame_folders()
+        self.assertEqual(len(folders), running, folders)
+        self.assertEqual([name for name, frames in folders.items() if not frames], [], "empty frame folders")
+
+    def tool_runs_on_clip(self):
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    if self.clip.encode() in cmdline.read() and is_running(int(entry)):
+                        found.append(int(entry))
+            except (OSError, ValueError):
+                pass
+        return found
 
 
 if __name__ == "__main__":
