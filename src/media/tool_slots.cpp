@@ -118,7 +118,7 @@ ToolSlots::Lease::Lease(Lease&& other) noexcept
     : slots_(std::exchange(other.slots_, nullptr)),
       kind_(other.kind_),
       weight_(other.weight_),
-      stop_(other.stop_) {}
+      stop_(std::move(other.stop_)) {}
 
 ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
   if (this != &other) {
@@ -126,7 +126,7 @@ ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
     slots_ = std::exchange(other.slots_, nullptr);
     kind_ = other.kind_;
     weight_ = other.weight_;
-    stop_ = other.stop_;
+    stop_ = std::move(other.stop_);
   }
   return *this;
 }
