@@ -140,14 +140,19 @@ class BusyTools : public ::testing::Test {
   }
 };
 
+// Once no reply handle holds a call's record any more, nothing can answer it again.
+void expect_no_further_answer(const std::vector<Call>& calls) {
+  for (const auto& made : calls) ASSERT_TRUE(eventually([&] { return made.record.use_count() == 1; }));
+  for (const auto& made : calls) EXPECT_EQ(made.record->answers.load(), 1);
+}
+
 void expect_answered_once(const std::vector<Call>& calls) {
   for (const auto& made : calls) {
     ASSERT_TRUE(made.answered_within(60s));
     EXPECT_EQ(made.answer.get().second.find("didn't finish within"), std::string::npos)
         << made.answer.get().second;
   }
-  std::this_thread::sleep_for(100ms);  // time for a second answer, were there one
-  for (const auto& made : calls) EXPECT_EQ(made.record->answers.load(), 1);
+  expect_no_further_answer(calls);
 }
 
 TEST_F(BusyTools, BurstOfEveryToolKindStaysWithinTheBound) {
@@ -204,8 +209,7 @@ TEST_F(BusyTools, ClosingTheWindowAnswersEveryWaitingCallOnce) {
     EXPECT_TRUE(made.answer.get().second.ends_with("task failed: the app is closing"))
         << made.answer.get().second;
   }
-  std::this_thread::sleep_for(100ms);  // time for a second answer, were there one
-  for (const auto& made : calls) EXPECT_EQ(made.record->answers.load(), 1);
+  expect_no_further_answer(calls);
   EXPECT_EQ(seen().size(), 1u) << "a tool started after closing";
 }
 

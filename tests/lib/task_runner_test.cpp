@@ -10,10 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "support/eventually.h"
+
 namespace quorvella::host {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::eventually;
 
 std::size_t thread_count() {
   std::size_t count = 0;
@@ -60,12 +63,8 @@ TEST(TaskRunner, BurstRunsAllAtOnceAndLeavesNoThreadsBehind) {
     for (auto& task : done) ASSERT_EQ(task.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(met.load(), burst) << "some tasks waited for others to end";
 
-    const auto settle_by = std::chrono::steady_clock::now() + 10s;
-    while (thread_count() > threads_before + TaskRunner::idle_workers_kept &&
-           std::chrono::steady_clock::now() < settle_by) {
-      std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_LE(thread_count(), threads_before + TaskRunner::idle_workers_kept);
+    EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before + TaskRunner::idle_workers_kept; }))
+        << thread_count() << " threads stayed";
 
     // The workers kept take the next calls.
     TaskRunner::Task next([] {});

@@ -202,10 +202,8 @@ describe("starting a run before the key status is known", () => {
       </StrictMode>,
     );
     await userEvent.click(screen.getByRole("button", { name: "Start analysis" }));
-    // Nothing to wait for: the run must stand still. Every answer already given gets its turn first.
-    await act(async () => {
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    });
+    // The run has started and its rows are locked (their later render): it stands still before any tool.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Remove a.mp4" })).toBeDisabled());
     expect(bridge.callsOf("extract_frames")).toEqual([]);
     expect(screen.queryByText(/API key set/)).toBeNull();
     await act(async () => status.resolve({ claude: true, openai: false }));
