@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "lib/dispatch.h"
 #include "lib/gio_uri_opener.h"
 #include "lib/task_runner.h"
+#include "lib/tools_at_exit.h"
 #include "media/path_checks.h"
 #include "net/trusted_roots.h"
 #include "shell/app_context.h"
@@ -32,6 +35,8 @@ namespace {
 
 constexpr int fatal_exit_status = 101;
 constexpr std::size_t startup_stack_size = 8 * 1024 * 1024;
+// A killed tool is reaped in milliseconds; only one the kernel holds takes longer.
+constexpr auto tool_stop_bound = std::chrono::seconds(3);
 
 int fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -158,10 +163,7 @@ int run_app() {
   auto application = std::move(builder).build(context->value());
   if (!application) return fatal("error while running the application: " + application.error());
   const int status = application.value().run();
-  // No tool outlives the window: calls still waiting for a slot start none, and the running ones are
-  // stopped and reaped before the process ends.
-  app->tools.slots->close();
-  app->tools.slots->wait_until_idle();
+  stop_tools_at_exit(*app->tools.slots, tool_stop_bound, std::cerr);
   return status;
 }
 

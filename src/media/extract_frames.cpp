@@ -43,6 +43,11 @@ void remove_folder(const fs::path& folder) {
   fs::remove_all(folder, ignored);
 }
 
+void remove_if_empty(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove(folder, ignored);  // fails, harmlessly, on a folder that holds anything
+}
+
 }  // namespace
 
 core::CommandResult extract_frames(const ToolSettings& tools, const std::string& path,
@@ -71,7 +76,12 @@ core::CommandResult extract_frames(const ToolSettings& tools, const std::string&
       "-v", "error", "-y", "-i", "file:" + path, "-vf", scale_filter(sample_seconds), "-q:v", "3", pattern,
   };
   auto run = run_tool(tools, lease.value(), "ffmpeg", args, sampling_limit_seconds);
-  if (!run) return run.failure();
+  if (!run) {
+    // Stopped before ffmpeg wrote a frame, or before it started: no empty folder is left behind. Frames
+    // written before a stop stay.
+    if (lease.value().stop_signal().raised()) remove_if_empty(folder.value());
+    return run.failure();
+  }
   if (!run.value().success) {
     remove_folder(folder.value());
     return core::Failure{stderr_text(run.value())};

@@ -20,7 +20,7 @@ std::optional<std::filesystem::path> find_sidecar_tool(const ToolSettings& setti
 
 core::Outcome<ToolSlots::Lease> wait_for_tool_slot(const ToolSettings& settings, std::string_view tool,
                                                    ToolRunKind kind) {
-  auto lease = settings.slots->acquire(kind);
+  auto lease = settings.slots->acquire(kind, std::string(tool));
   if (!lease) return core::Failure{std::string(tool) + " task failed: " + lease.error()};
   return lease;
 }

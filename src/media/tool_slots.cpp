@@ -40,7 +40,7 @@ std::size_t ToolSlots::weight(ToolRunKind kind) const {
   return kind == ToolRunKind::frame_sampling ? std::min(sampling_weight, sampling_share_) : 1;
 }
 
-core::Outcome<ToolSlots::Lease> ToolSlots::acquire(ToolRunKind kind) {
+core::Outcome<ToolSlots::Lease> ToolSlots::acquire(ToolRunKind kind, std::string tool) {
   Waiter waiter{kind, weight(kind)};
   std::unique_lock lock(mutex_);
   if (closed_) return core::Failure{"the app is closing"};
@@ -48,7 +48,12 @@ core::Outcome<ToolSlots::Lease> ToolSlots::acquire(ToolRunKind kind) {
   admit_waiting();
   waiter.turn.wait(lock, [&] { return waiter.stop != nullptr || waiter.refusal.has_value(); });
   if (waiter.stop == nullptr) return core::Failure{*waiter.refusal};
-  return Lease(this, kind, waiter.weight, std::move(waiter.stop));
+  running_.insert(tool);
+  Lease lease(this, kind, waiter.weight, std::move(tool), std::move(waiter.stop));
+  lock.unlock();
+  // Stopped after its turn came but before it woke: it starts nothing, and its slots go back at once.
+  if (lease.stop_signal().raised()) return core::Failure{lease.stop_signal().reason()};
+  return lease;
 }
 
 void ToolSlots::stop_all(const std::string& reason) {
@@ -70,9 +75,10 @@ void ToolSlots::close() {
   stop_all("the app is closing");
 }
 
-void ToolSlots::wait_until_idle() {
+std::vector<std::string> ToolSlots::wait_until_idle(std::chrono::steady_clock::duration bound) {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return in_use_ == 0; });
+  idle_.wait_for(lock, bound, [this] { return in_use_ == 0; });
+  return {running_.begin(), running_.end()};
 }
 
 std::size_t ToolSlots::waiting_callers() const {
@@ -85,8 +91,9 @@ std::size_t ToolSlots::slots_in_use() const {
   return in_use_;
 }
 
-void ToolSlots::give_back(ToolRunKind kind, std::size_t weight) {
+void ToolSlots::give_back(ToolRunKind kind, std::size_t weight, const std::string& tool) {
   std::lock_guard lock(mutex_);
+  running_.erase(running_.find(tool));
   in_use_ -= weight;
   if (kind == ToolRunKind::frame_sampling) sampling_in_use_ -= weight;
   if (in_use_ == 0) idle_.notify_all();
@@ -118,6 +125,7 @@ ToolSlots::Lease::Lease(Lease&& other) noexcept
     : slots_(std::exchange(other.slots_, nullptr)),
       kind_(other.kind_),
       weight_(other.weight_),
+      tool_(std::move(other.tool_)),
       stop_(std::move(other.stop_)) {}
 
 ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
@@ -126,6 +134,7 @@ ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
     slots_ = std::exchange(other.slots_, nullptr);
     kind_ = other.kind_;
     weight_ = other.weight_;
+    tool_ = std::move(other.tool_);
     stop_ = std::move(other.stop_);
   }
   return *this;
@@ -134,7 +143,7 @@ ToolSlots::Lease& ToolSlots::Lease::operator=(Lease&& other) noexcept {
 ToolSlots::Lease::~Lease() { release(); }
 
 void ToolSlots::Lease::release() {
-  if (slots_ != nullptr) std::exchange(slots_, nullptr)->give_back(kind_, weight_);
+  if (slots_ != nullptr) std::exchange(slots_, nullptr)->give_back(kind_, weight_, tool_);
 }
 
 }  // namespace quorvella::media

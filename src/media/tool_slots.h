@@ -5,13 +5,16 @@
 // thumbnails and GPS reads always have room to get through. The runs of a page that has gone, or of a
 // window that closes, are stopped together.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/outcome.h"
 #include "media/stop_signal.h"
@@ -54,19 +57,21 @@ class ToolSlots {
 
    private:
     friend class ToolSlots;
-    Lease(ToolSlots* slots, ToolRunKind kind, std::size_t weight, std::shared_ptr<StopSignal> stop)
-        : slots_(slots), kind_(kind), weight_(weight), stop_(std::move(stop)) {}
+    Lease(ToolSlots* slots, ToolRunKind kind, std::size_t weight, std::string tool,
+          std::shared_ptr<StopSignal> stop)
+        : slots_(slots), kind_(kind), weight_(weight), tool_(std::move(tool)), stop_(std::move(stop)) {}
     void release();
     ToolSlots* slots_;
     ToolRunKind kind_;
     std::size_t weight_;
+    std::string tool_;
     std::shared_ptr<StopSignal> stop_;
   };
 
-  // Blocks until the run may start. Fails with the reason given to stop_all() or close() when the
-  // caller is dropped while it waits, and with "the app is closing" once closed.
-  // The pool must outlive every lease it gives.
-  core::Outcome<Lease> acquire(ToolRunKind kind);
+  // Blocks until a run of `tool` may start. Fails with the reason given to stop_all() or close() when
+  // the caller is dropped while it waits or is stopped as its turn comes, and with "the app is closing"
+  // once closed. The pool must outlive every lease it gives.
+  core::Outcome<Lease> acquire(ToolRunKind kind, std::string tool);
 
   // Refuses every caller waiting now and raises the stop signal of every lease held now; later
   // callers are served as usual.
@@ -75,8 +80,9 @@ class ToolSlots {
   // stop_all("the app is closing"), and every later caller is refused too.
   void close();
 
-  // Blocks until every lease has been given back.
-  void wait_until_idle();
+  // Blocks until every lease has been given back, for `bound` at most. Gives the tools whose leases are
+  // still held then, in name order; nothing once idle.
+  std::vector<std::string> wait_until_idle(std::chrono::steady_clock::duration bound);
 
   // For tests: callers waiting in line, and slots held.
   std::size_t waiting_callers() const;
@@ -92,7 +98,7 @@ class ToolSlots {
     std::condition_variable turn;
   };
 
-  void give_back(ToolRunKind kind, std::size_t weight);
+  void give_back(ToolRunKind kind, std::size_t weight, const std::string& tool);
   void admit_waiting();  // with mutex_ held
 
   const std::size_t total_;
@@ -102,6 +108,7 @@ class ToolSlots {
   std::list<Waiter*> waiting_;  // arrival order
   std::size_t in_use_ = 0;
   std::size_t sampling_in_use_ = 0;
+  std::multiset<std::string> running_;  // the tool of each lease held
   bool closed_ = false;
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();  // for the leases given from now on
 };

@@ -1,9 +1,13 @@
 #include "shell/folder_expansion.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <queue>
+#include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace quorvella::shell {
@@ -11,12 +15,55 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A name as the listing gave it, with the entry type the file system put beside it (DT_UNKNOWN where
+// it gives none), so that most entries are taken without asking the file system about each one.
 struct Entry {
   std::string name;
-  fs::file_type type;
+  unsigned char type;
 };
 
 bool by_name(const Entry& a, const Entry& b) { return a.name < b.name; }
+
+// One open folder listing, giving its visible entries in the file system's order.
+class FolderListing {
+ public:
+  explicit FolderListing(const fs::path& folder) : folder_(::opendir(folder.c_str()), &::closedir) {}
+
+  // The next entry whose name does not start with "."; nullptr at the end, or when the folder can't be
+  // read.
+  const dirent* next_visible() {
+    if (!folder_) return nullptr;
+    while (const dirent* entry = ::readdir(folder_.get())) {
+      if (entry->d_name[0] != '.') return entry;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::unique_ptr<DIR, int (*)(DIR*)> folder_;
+};
+
+enum class EntryKind { folder, file, other };
+
+// Asks the file system only when the listing left the type open, or to follow a link.
+EntryKind kind_of(const fs::path& path, unsigned char type) {
+  struct stat status {};
+  if (type == DT_UNKNOWN) {
+    if (::lstat(path.c_str(), &status) != 0) return EntryKind::other;
+    type = IFTODT(status.st_mode);
+  }
+  switch (type) {
+    case DT_DIR:
+      return EntryKind::folder;
+    case DT_REG:
+      return EntryKind::file;
+    case DT_LNK:  // a link to a file counts as the file; links to folders are not followed
+      return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? EntryKind::file
+                                                                           : EntryKind::other;
+    default:
+      return EntryKind::other;
+  }
+}
 
 class FolderWalk {
  public:
@@ -34,10 +81,15 @@ class FolderWalk {
       ++looked_at_;
       const fs::path path = folder / entry.name;
       last_ = path;
-      if (entry.type == fs::file_type::directory) {
-        if (depth < limits_.depth) walk(path, depth + 1);
-      } else if (entry.type == fs::file_type::regular || is_link_to_file(path, entry.type)) {
-        files_.push_back(path.native());
+      switch (kind_of(path, entry.type)) {
+        case EntryKind::folder:
+          if (depth < limits_.depth) walk(path, depth + 1);
+          break;
+        case EntryKind::file:
+          files_.push_back(path.native());
+          break;
+        case EntryKind::other:
+          break;
       }
     }
   }
@@ -50,36 +102,31 @@ class FolderWalk {
   }
 
  private:
-  static bool is_link_to_file(const fs::path& path, fs::file_type type) {
-    std::error_code error;
-    return type == fs::file_type::symlink && fs::is_regular_file(fs::status(path, error));
-  }
-
   // The visible entries that the rest of the limit can reach, sorted by name. The folder is listed in
-  // the file system's order, so only the smallest names are kept, in a heap as big as what is left.
+  // the file system's order, so only the smallest names are kept, in a heap as big as what is left; a
+  // name that can't be kept costs nothing but the comparison. With no room left, the listing only
+  // tells whether anything was cut.
   std::vector<Entry> first_entries(const fs::path& folder) {
     const std::size_t room = limits_.entries - looked_at_;
-    std::priority_queue<Entry, std::vector<Entry>, decltype(&by_name)> smallest(by_name);
-    std::error_code error;
-    fs::directory_iterator listing(folder, error);
-    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
-      std::string name = listing->path().filename().native();
-      if (name.starts_with('.')) continue;
-      std::error_code type_error;
-      const fs::file_type type = listing->symlink_status(type_error).type();
-      if (type_error) continue;
+    FolderListing listing(folder);
+    if (room == 0) {
+      if (listing.next_visible() != nullptr) cut_ = true;
+      return {};
+    }
+    std::vector<Entry> smallest;  // a heap, the greatest name kept on top
+    while (const dirent* listed = listing.next_visible()) {
+      const std::string_view name = listed->d_name;
       if (smallest.size() == room) {
         cut_ = true;
-        if (room == 0 || !(name < smallest.top().name)) continue;
-        smallest.pop();
+        if (!(name < smallest.front().name)) continue;
+        std::pop_heap(smallest.begin(), smallest.end(), by_name);
+        smallest.pop_back();
       }
-      smallest.push({std::move(name), type});
+      smallest.push_back({std::string(name), listed->d_type});
+      std::push_heap(smallest.begin(), smallest.end(), by_name);
     }
-    std::vector<Entry> entries;
-    entries.reserve(smallest.size());
-    for (; !smallest.empty(); smallest.pop()) entries.push_back(smallest.top());
-    std::reverse(entries.begin(), entries.end());
-    return entries;
+    std::sort_heap(smallest.begin(), smallest.end(), by_name);
+    return smallest;
   }
 
   const FolderWalkLimits& limits_;

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ struct Call {
 // Every tool writes "<short runs> <sampling runs>" as it sees them running when it starts, then sleeps.
 // The files are made, counted and removed under a lock, so each count is of one moment; a tool that was
 // killed leaves its file, so only the files of living tools count. Each tool also leaves its process id in
-// "started".
+// "started". Once a file "write-frames" exists, a sampling run first writes one frame, as ffmpeg would.
 std::string stand_in_tool(const std::filesystem::path& running, const std::string& short_sleep,
                           const std::string& sampling_sleep) {
   const std::string folder = "'" + running.string() + "'";
@@ -56,7 +57,10 @@ std::string stand_in_tool(const std::filesystem::path& running, const std::strin
          "\n"
          "for a in \"$@\"; do case \"$a\" in fps=*) kind=sampling; pause=" +
          sampling_sleep +
-         ";; esac; done\n"
+         ";; esac; last=$a; done\n"
+         "[ $kind = sampling ] && [ -e " +
+         folder +
+         "/../write-frames ] && : > \"${last%/*}/frame_001.jpg\"\n"
          "count() { n=0; for f in " +
          folder +
          "/$1.*; do\n"
@@ -214,16 +218,17 @@ TEST_F(BusyTools, ClosingTheWindowAnswersEveryWaitingCallOnce) {
 }
 
 // Ten samplings of a long clip when the window closes: the two running are stopped before the process
-// ends, and only they leave a frame folder.
+// ends, and only they leave a frame folder, with the frame each wrote.
 TEST_F(BusyTools, ClosingTheWindowStopsRunningToolsAndLeavesNoFolderOfCallsThatNeverRan) {
   use_tools(8, "60", "60");
+  scratch.write("write-frames", "");
   std::vector<Call> samplings;
   for (int i = 0; i < 10; ++i) samplings.push_back(sampling());
   ASSERT_TRUE(eventually([&] { return seen().size() == 2 && context->tools.slots->waiting_callers() == 8; }));
 
   context->tools.slots->close();
-  auto idle = std::async(std::launch::async, [&] { context->tools.slots->wait_until_idle(); });
-  ASSERT_EQ(idle.wait_for(60s), std::future_status::ready) << "a stopped tool kept its slot";
+  ASSERT_EQ(context->tools.slots->wait_until_idle(60s), std::vector<std::string>{})
+      << "a stopped tool kept its slot";
   for (const pid_t tool : tool_pids()) {
     EXPECT_EQ(::kill(tool, 0), -1) << "tool " << tool << " was not stopped and reaped";
   }
@@ -232,6 +237,28 @@ TEST_F(BusyTools, ClosingTheWindowStopsRunningToolsAndLeavesNoFolderOfCallsThatN
     EXPECT_EQ(made.answer.get().second, "ffmpeg task failed: the app is closing");
   }
   EXPECT_EQ(frame_folders(), 2u);
+  for (const auto& folder : std::filesystem::directory_iterator(scratch / "temp"))
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "frame_001.jpg")) << folder.path();
+}
+
+// A sampling whose turn comes just as its page goes away leaves no frame folder, whether its task wakes
+// before the stop (its tool is stopped before it writes a frame) or after it (it starts nothing).
+TEST_F(BusyTools, ASamplingStoppedAsItsTurnComesLeavesNoFolder) {
+  use_tools(2, "60", "60");
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    auto acquired = context->tools.slots->acquire(media::ToolRunKind::frame_sampling, "ffmpeg");
+    ASSERT_TRUE(acquired) << acquired.error();
+    std::optional<media::ToolSlots::Lease> held(std::move(acquired).value());
+    Call made = sampling();
+    ASSERT_TRUE(eventually([&] { return context->tools.slots->waiting_callers() == 1; }));
+
+    held.reset();
+    context->tools.slots->stop_all("the page that asked for it has gone");
+    ASSERT_TRUE(made.answered_within(60s));
+    EXPECT_EQ(made.answer.get().second, "ffmpeg task failed: the page that asked for it has gone");
+    EXPECT_EQ(frame_folders(), 0u);
+  }
 }
 
 // A page that dies takes its calls with it: those waiting start nothing, the running tools are stopped,

@@ -202,7 +202,7 @@ TEST_F(ToolRunnerTest, RunToldToStopIsKilledWithItsGroupAndReaped) {
   EXPECT_EQ(errno, ESRCH);
   // The tool's own child is no longer ours to reap; it must just not run.
   EXPECT_TRUE(eventually([&] { return !testing::is_running(child); })) << "the tool's child still runs";
-  settings.slots->wait_until_idle();
+  EXPECT_EQ(settings.slots->wait_until_idle(1min), std::vector<std::string>{});
 }
 
 // A run whose turn came just before the window closed never starts its tool.

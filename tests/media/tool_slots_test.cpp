@@ -19,11 +19,14 @@ using namespace std::chrono_literals;
 using Lease = ToolSlots::Lease;
 using test_support::eventually;
 
+std::string tool_for(ToolRunKind kind) { return kind == ToolRunKind::frame_sampling ? "ffmpeg" : "ffprobe"; }
+
 // An acquire made on a thread of its own; its lease is kept until the test lets it go.
 class Caller {
  public:
   Caller(ToolSlots& slots, ToolRunKind kind)
-      : answer_(std::async(std::launch::async, [&slots, kind] { return slots.acquire(kind); })) {}
+      : answer_(
+            std::async(std::launch::async, [&slots, kind] { return slots.acquire(kind, tool_for(kind)); })) {}
 
   bool answered() const { return answer_.wait_for(0ms) == std::future_status::ready; }
   // Waits for the answer: true when it is a lease.
@@ -112,7 +115,7 @@ TEST(ToolSlotsOrder, CallersStartInTheOrderTheyCame) {
   std::vector<std::future<void>> callers;
   for (int arrival = 0; arrival < 6; ++arrival) {
     callers.push_back(std::async(std::launch::async, [&, arrival] {
-      auto lease = slots.acquire(ToolRunKind::short_run);
+      auto lease = slots.acquire(ToolRunKind::short_run, "ffprobe");
       ASSERT_TRUE(lease) << lease.error();
       std::lock_guard lock(mutex);
       started.push_back(arrival);
@@ -204,14 +207,16 @@ TEST(ToolSlotsClosing, WaitingAndLaterCallersAreRefusedRunningOnesAreStopped) {
     EXPECT_EQ(held->lease().stop_signal().reason(), "the app is closing");
   }
 
-  // The process ends only once every stopped run has given its slots back.
+  // The process waits for every stopped run to give its slots back, and for a bounded time only: a run
+  // still held then is named.
+  EXPECT_EQ(slots.wait_until_idle(1ms), (std::vector<std::string>{"ffmpeg", "ffprobe"}));
   auto idle = std::async(std::launch::async, [&] {
-    slots.wait_until_idle();
-    return slots.slots_in_use();
+    const auto still_running = slots.wait_until_idle(1min);
+    return std::make_pair(still_running, slots.slots_in_use());
   });
   running.release();
   also_running.release();
-  EXPECT_EQ(idle.get(), 0u);
+  EXPECT_EQ(idle.get(), std::make_pair(std::vector<std::string>{}, std::size_t{0}));
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ struct SaveDialogCase {
   const char* writable;  // the one path a write may then go to, or nullptr
 };
 
+void PrintTo(const SaveDialogCase& c, std::ostream* out) { *out << c.name; }
+
 class SaveDialogAcrossDeathTest : public testing::TestWithParam<SaveDialogCase> {};
 
 TEST_P(SaveDialogAcrossDeathTest, OnlyTheLivingPagesOwnDialogGrantsTheWrite) {
