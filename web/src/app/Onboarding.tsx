@@ -2,6 +2,7 @@ import { useState } from "react";
 import {
   deleteApiKey,
   errorText,
+  PROVIDER_IDS,
   saveApiKey,
   trimWhiteSpace,
   validateApiKey,
@@ -22,7 +23,6 @@ interface FieldState {
 }
 
 const EMPTY_FIELD: FieldState = { value: "", status: "idle", error: null };
-const PROVIDERS: readonly ProviderId[] = ["claude", "openai"];
 const FIELD_TEXT: Record<ProviderId, { label: string; id: string }> = {
   claude: { label: "Claude API key", id: "onboarding-claude" },
   openai: { label: "OpenAI API key", id: "onboarding-openai" },
@@ -72,14 +72,14 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
     setBusy(true);
     setFields((current) => {
       const next = { ...current };
-      for (const provider of PROVIDERS) {
+      for (const provider of PROVIDER_IDS) {
         next[provider] = filled(provider)
           ? { value: pressed[provider].value, status: "testing", error: null }
           : { value: pressed[provider].value, status: "idle", error: null };
       }
       return next;
     });
-    const checks = PROVIDERS.map((provider) =>
+    const checks = PROVIDER_IDS.map((provider) =>
       checkField(provider, pressed[provider]).then((state) => {
         setFields((current) => ({ ...current, [provider]: state }));
         return state;
@@ -91,7 +91,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
       setBusy(false);
       return;
     }
-    const stores = PROVIDERS.map((provider) =>
+    const stores = PROVIDER_IDS.map((provider) =>
       filled(provider)
         ? saveApiKey(provider, trimWhiteSpace(pressed[provider].value))
         : deleteApiKey(provider),
@@ -171,7 +171,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
               </p>
             </div>
             <div className="onboarding-fields">
-              {PROVIDERS.map((provider) => {
+              {PROVIDER_IDS.map((provider) => {
                 const field = fields[provider];
                 const { id, label } = FIELD_TEXT[provider];
                 return (
