@@ -12,7 +12,7 @@ import {
 import { KEY_PLACEHOLDERS } from "../keys";
 import { AppMark } from "./AppMark";
 import { DRAG_REGION } from "../ui/dragRegion";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { FOCUS_REST, useFocusRestWhileRunning } from "../ui/focusHandOff";
 
 type FieldStatus = "idle" | "testing" | "valid" | "invalid";
 
@@ -56,7 +56,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
   const [fields, setFields] = useState<Record<ProviderId, FieldState>>({ claude: EMPTY_FIELD, openai: EMPTY_FIELD });
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
-  const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
 
   const skip = () => onComplete({});
 
@@ -68,7 +68,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
       setMessage("Add at least one key, or skip setup for now.");
       return;
     }
-    handOffFocus(button);
+    restFocus(button);
     setBusy(true);
     setFields((current) => {
       const next = { ...current };
@@ -111,7 +111,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
 
   return (
     <div className="onboarding" {...DRAG_REGION}>
-      <div className="onboarding-panel">
+      <div className="onboarding-panel" {...FOCUS_REST}>
         {step === "welcome" ? (
           <>
             <div className="onboarding-hero">

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { deleteApiKey, errorText, saveApiKey, type ApiKeyStatus, type ProviderId } from "../commands";
 import { DialogFrame } from "../ui/Dialog";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { useFocusRestWhileRunning } from "../ui/focusHandOff";
 import { KeyField } from "./KeyField";
 import { KEY_PLACEHOLDERS } from "./keyPlaceholders";
 import { planKeyRow, type WrittenKeys } from "./planKeySave";
@@ -35,10 +35,10 @@ export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) 
   const [openaiRemoved, setOpenaiRemoved] = useState(false);
   const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
-  const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
 
   const save = async (button: HTMLElement) => {
-    handOffFocus(button);
+    restFocus(button);
     setSaving(true);
     setMessage(null);
     // Both rows start at once; a failing row does not stop the other. The first failure to arrive is shown.
