@@ -1,6 +1,9 @@
 import { trimWhiteSpace, type ProviderId } from "../commands";
 
-export type KeyRowPlan = { action: "save"; key: string; flag: true } | { action: "delete"; flag: false } | { action: "keep" };
+export type KeyRowPlan =
+  | { action: "save"; key: string; flag: true }
+  | { action: "delete"; flag: false }
+  | { action: "keep" };
 
 /** The flags of the keys a save wrote; a provider it made no call for is left out and keeps its flag. */
 export type WrittenKeys = Partial<Record<ProviderId, boolean>>;

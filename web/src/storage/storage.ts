@@ -256,7 +256,8 @@ export function addHistoryBatch(files: readonly ClipRecord[], now: Date = new Da
   const batch: HistoryBatch = { id: newRecordId(now.getTime()), savedAt: now.toISOString(), files: [...files] };
   const batches = [batch, ...loadHistory()].slice(0, HISTORY_LIMIT);
   const text = jsonText(batches);
-  if (text !== null) storeText(STORAGE_KEYS.history, text, () => storeLongestFittingPart(STORAGE_KEYS.history, batches));
+  if (text === null) return;
+  storeText(STORAGE_KEYS.history, text, () => storeLongestFittingPart(STORAGE_KEYS.history, batches));
 }
 
 export function deleteHistoryBatch(id: string): void {

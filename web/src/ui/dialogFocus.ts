@@ -26,7 +26,8 @@ export function nextFocusIndex(count: number, focused: number, backwards: boolea
 export function tabStart(controls: readonly HTMLElement[], active: Element | null, backwards: boolean): number {
   const focused = controls.indexOf(active as HTMLElement);
   if (focused >= 0 || active === null) return focused;
-  const after = controls.findIndex((control) => active.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING);
+  const follows = (control: HTMLElement) => active.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING;
+  const after = controls.findIndex(follows);
   const firstAfter = after < 0 ? controls.length : after;
   return backwards ? firstAfter : firstAfter - 1;
 }
@@ -63,7 +64,8 @@ export function useDialogFocus(boxRef: RefObject<HTMLElement | null>, initialRef
       const tab = event.key === "Tab" || event.code === "Tab";
       if (!tab || event.defaultPrevented || !isFrontDialog(box)) return;
       const controls = focusableIn(box);
-      const next = nextFocusIndex(controls.length, tabStart(controls, document.activeElement, event.shiftKey), event.shiftKey);
+      const start = tabStart(controls, document.activeElement, event.shiftKey);
+      const next = nextFocusIndex(controls.length, start, event.shiftKey);
       event.preventDefault();
       (controls[next] ?? box).focus();
     };

@@ -85,8 +85,8 @@ interface Run {
   fail: () => Promise<void>;
   /** What the failure leaves to read. */
   outcome: () => HTMLElement;
-  /** The first control inside the dialog's body. */
-  firstInBody: () => HTMLElement;
+  /** Where Tab goes from the body: its first control, or the footer's first when the body holds none. */
+  afterTab: () => HTMLElement;
 }
 
 /** The save dialog held back until the test lets it fail. */
@@ -126,7 +126,7 @@ const RUNS: { name: string; open: (onClose: () => void) => Promise<Run> }[] = [
         pressed: button("Export 1 clip"),
         fail,
         outcome: () => screen.getByText("Couldn't show the save dialog: no display"),
-        firstInBody: () => button("CSV"),
+        afterTab: () => button("CSV"),
       };
     },
   },
@@ -135,12 +135,11 @@ const RUNS: { name: string; open: (onClose: () => void) => Promise<Run> }[] = [
     open: async (onClose) => {
       const fail = heldSaveDialog();
       render(<UsageDialog entries={[usage]} onClose={onClose} onCleared={vi.fn()} />);
-      // The body holds no control, so Tab goes on to the footer's first.
       return {
         pressed: button("Export CSV"),
         fail,
         outcome: () => screen.getByText("Couldn't export the usage log."),
-        firstInBody: () => button("Clear log"),
+        afterTab: () => button("Clear log"),
       };
     },
   },
@@ -153,7 +152,7 @@ const RUNS: { name: string; open: (onClose: () => void) => Promise<Run> }[] = [
         pressed: button("Save"),
         fail: () => act(async () => held.reject("Keychain locked")),
         outcome: () => screen.getByText("Keychain locked"),
-        firstInBody: () => screen.getByLabelText(/Claude API key/),
+        afterTab: () => screen.getByLabelText(/Claude API key/),
       };
     },
   },
@@ -166,7 +165,7 @@ const RUNS: { name: string; open: (onClose: () => void) => Promise<Run> }[] = [
         pressed: screen.getAllByRole("button", { name: "Test" })[1],
         fail: () => act(async () => held.reject("401 Unauthorized")),
         outcome: () => button("Failed"),
-        firstInBody: () => screen.getByLabelText(/Claude API key/),
+        afterTab: () => screen.getByLabelText(/Claude API key/),
       };
     },
   },
@@ -187,7 +186,7 @@ describe("while an operation started from the keyboard runs", () => {
     expect(run.outcome()).toBeInTheDocument();
     expectFocusOn(body()!);
     await user.tab();
-    expectFocusOn(run.firstInBody());
+    expectFocusOn(run.afterTab());
   });
 
   it("Shift+Tab from the body goes back to the header's Close", async () => {
