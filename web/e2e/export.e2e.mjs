@@ -78,3 +78,51 @@ describe("Excel export in a real browser", () => {
     assert.deepEqual(problems, []);
   });
 });
+
+describe("the Export dialog's keyboard focus in a real browser", () => {
+  const session = pageSession();
+
+  it("keeps the dialog open when Enter is pressed again while an export runs", async () => {
+    const { page, problems } = session.browser;
+    session.server.setScript({ api_key_status: { reply: { claude: true } } });
+    await page.goto(session.server.url);
+    await page.getByRole("navigation", { name: "Main" }).waitFor();
+    await page.evaluate((clip) => localStorage.setItem("clipvane:queue", JSON.stringify([clip])), doneClip(0));
+    await page.reload();
+    // The save dialog stays open until the test lets it fail.
+    await page.evaluate(() => {
+      const original = window.__QUORVELLA_BRIDGE__;
+      window.__QUORVELLA_BRIDGE__ = Object.freeze({
+        ...original,
+        saveDialog: () => new Promise((_resolve, reject) => (window.__E2E_FAIL_SAVE__ = reject)),
+      });
+    });
+
+    await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: /^Review/ }).click();
+    await page.getByRole("button", { name: "Export", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "Export metadata" });
+    await dialog.getByRole("button", { name: "Export 1 clip" }).focus();
+    await page.keyboard.press("Enter");
+    await dialog.getByRole("button", { name: "Exporting…" }).waitFor();
+    await page.waitForFunction(() => typeof window.__E2E_FAIL_SAVE__ === "function");
+    await page.keyboard.press("Enter");
+    assert.equal(await dialog.isVisible(), true);
+
+    const focus = () =>
+      page.evaluate(() => {
+        const active = document.activeElement;
+        const style = getComputedStyle(active);
+        return {
+          name: active.className || active.textContent,
+          ring: active.matches(":focus-visible") && style.outlineStyle === "none" && style.boxShadow.includes("rgba(242, 169, 59, 0.7)"),
+        };
+      });
+    assert.deepEqual(await focus(), { name: "dialog-body", ring: true });
+    await page.evaluate(() => window.__E2E_FAIL_SAVE__("Couldn't show the save dialog: no display"));
+    await dialog.getByText("Couldn't show the save dialog: no display").waitFor();
+    assert.deepEqual(await focus(), { name: "dialog-body", ring: true });
+    await page.keyboard.press("Tab");
+    assert.equal((await focus()).name, "CSV");
+    assert.deepEqual(problems, []);
+  });
+});

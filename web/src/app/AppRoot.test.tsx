@@ -182,6 +182,48 @@ describe("a status call that answers after a save or delete", () => {
   });
 });
 
+describe("a slow status answer keeps a stored OpenAI key and the Claude key written meanwhile", () => {
+  const SAVED_PLACEHOLDER = "Saved in your keychain. Type a new key to replace it.";
+  const keysDialog = () => within(screen.getByRole("dialog", { name: "API keys" }));
+  const shownAsStored = (label: RegExp) => keysDialog().getByLabelText(label).getAttribute("placeholder") === SAVED_PLACEHOLDER;
+
+  async function saveInKeysDialog(edit: () => Promise<void>) {
+    await userEvent.click(screen.getByRole("button", { name: "API keys" }));
+    await edit();
+    await userEvent.click(keysDialog().getByRole("button", { name: "Save" }));
+  }
+
+  // The keyring holds an OpenAI key and is slow to answer; the user writes the Claude key meanwhile.
+  it.each([
+    { name: "a Claude save, answered during it", during: true, remove: false },
+    { name: "a Claude save, answered after it", during: false, remove: false },
+    { name: "a Claude delete, answered during it", during: true, remove: true },
+    { name: "a Claude delete, answered after it", during: false, remove: true },
+  ])("$name", async ({ during, remove }) => {
+    const status = deferred();
+    const write = deferred();
+    installFakeBridge({
+      api_key_status: () => status.promise,
+      save_api_key: () => (remove ? null : write.promise),
+      delete_api_key: () => write.promise,
+    });
+    localStorage.setItem(STORAGE_KEYS.onboardingComplete, "true");
+    render(<AppRoot />);
+    await saveInKeysDialog(() => userEvent.type(keysDialog().getByLabelText(/Claude API key/), "sk-ant-new"));
+    if (remove) await saveInKeysDialog(() => userEvent.click(keysDialog().getByRole("button", { name: "Remove" })));
+    const answer = () => act(async () => status.resolve({ claude: true, openai: true }));
+    if (during) await answer();
+    await act(async () => write.resolve(null));
+    if (!during) await answer();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "API keys" }));
+    expect({ claude: shownAsStored(/Claude API key/), openai: shownAsStored(/OpenAI API key/) }).toEqual({
+      claude: !remove,
+      openai: true,
+    });
+  });
+});
+
 describe("starting a run before the key status is known", () => {
   it("waits for the status answer and then analyses with the stored key", async () => {
     const status = deferred();

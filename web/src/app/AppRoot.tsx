@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { fetchApiKeyStatus, type ApiKeyStatus } from "../commands";
 import { ExportDialog } from "../export/ExportDialog";
 import { HistoryDialog } from "../history/HistoryDialog";
-import { ApiKeysDialog } from "../keys";
+import { ApiKeysDialog, type WrittenKeys } from "../keys";
 import { QueueScreen } from "../queue/QueueScreen";
 import { ReviewScreen } from "../review/ReviewScreen";
 import { SettingsDialog } from "../settings";
@@ -29,7 +29,13 @@ import { reviewPendingCount } from "../ui/filesState";
 import { OnboardingPage } from "./Onboarding";
 import { Sidebar, type Screen } from "./Sidebar";
 import { useFirstKeyStatus } from "./firstKeyStatus";
-import { decideOnboarding, flagsAfterStatusAnswer, type WrittenKeyFlags } from "./startup";
+import {
+  INITIAL_KEY_FLAGS,
+  afterKeyWrite,
+  decideOnboarding,
+  flagsAfterStatusAnswer,
+  type KeyFlagsState,
+} from "./startup";
 
 type RootDialog = "export" | "apiKeys" | "settings" | "vocabulary" | "usage" | "history";
 
@@ -53,11 +59,10 @@ export function AppRoot() {
   const [historyBatches, setHistoryBatches] = useState<HistoryBatch[]>([]);
   const { readApiKeys, markStatusKnown } = useFirstKeyStatus(apiKeys);
   // What a late status answer is checked against; kept outside state, as the answer is read outside any render.
-  const writtenKeys = useRef<WrittenKeyFlags>({ flags: {}, saves: 0 });
-  const applySavedKeys = useCallback((update: (current: ApiKeyStatus) => ApiKeyStatus) => {
-    const flags = update(writtenKeys.current.flags);
-    writtenKeys.current = { flags, saves: writtenKeys.current.saves + 1 };
-    setApiKeys(flags);
+  const keyFlags = useRef<KeyFlagsState>(INITIAL_KEY_FLAGS);
+  const applyWrittenKeys = useCallback((written: WrittenKeys) => {
+    keyFlags.current = afterKeyWrite(keyFlags.current, written);
+    setApiKeys(keyFlags.current.flags);
   }, []);
 
   // Also runs after the first render, so the queue as the load repaired it is stored again.
@@ -67,12 +72,12 @@ export function AppRoot() {
 
   useEffect(() => {
     let current = true;
-    const savesAtCall = writtenKeys.current.saves;
+    const writesAtCall = keyFlags.current.writes;
     const decide = (answer: ApiKeyStatus | null) => {
       if (!current) return;
-      const status = answer === null ? null : flagsAfterStatusAnswer(answer, savesAtCall, writtenKeys.current);
+      const status = answer === null ? null : flagsAfterStatusAnswer(answer, writesAtCall, keyFlags.current);
       if (status !== null) {
-        writtenKeys.current = { ...writtenKeys.current, flags: status };
+        keyFlags.current = { ...keyFlags.current, flags: status };
         setApiKeys(status);
       }
       markStatusKnown();
@@ -111,11 +116,11 @@ export function AppRoot() {
 
   const completeOnboarding = useCallback(
     (flags: ApiKeyStatus) => {
-      applySavedKeys((current) => ({ ...current, ...flags }));
+      applyWrittenKeys(flags);
       markOnboardingComplete();
       setShowOnboarding(false);
     },
-    [applySavedKeys],
+    [applyWrittenKeys],
   );
 
   if (showOnboarding) {
@@ -172,8 +177,8 @@ export function AppRoot() {
       {open.apiKeys && (
         <ApiKeysDialog
           apiKeys={apiKeys}
-          onSave={(flags) => {
-            applySavedKeys(() => flags);
+          onSave={(written) => {
+            applyWrittenKeys(written);
             setDialog("apiKeys", false);
           }}
           onClose={closers.apiKeys}

@@ -2,6 +2,7 @@ import { useState } from "react";
 import {
   deleteApiKey,
   errorText,
+  PROVIDER_IDS,
   saveApiKey,
   trimWhiteSpace,
   validateApiKey,
@@ -11,7 +12,7 @@ import {
 import { KEY_PLACEHOLDERS } from "../keys";
 import { AppMark } from "./AppMark";
 import { DRAG_REGION } from "../ui/dragRegion";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { FOCUS_REST, useFocusRestWhileRunning } from "../ui/focusHandOff";
 
 type FieldStatus = "idle" | "testing" | "valid" | "invalid";
 
@@ -22,7 +23,6 @@ interface FieldState {
 }
 
 const EMPTY_FIELD: FieldState = { value: "", status: "idle", error: null };
-const PROVIDERS: readonly ProviderId[] = ["claude", "openai"];
 const FIELD_TEXT: Record<ProviderId, { label: string; id: string }> = {
   claude: { label: "Claude API key", id: "onboarding-claude" },
   openai: { label: "OpenAI API key", id: "onboarding-openai" },
@@ -56,7 +56,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
   const [fields, setFields] = useState<Record<ProviderId, FieldState>>({ claude: EMPTY_FIELD, openai: EMPTY_FIELD });
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
-  const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
 
   const skip = () => onComplete({});
 
@@ -68,18 +68,18 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
       setMessage("Add at least one key, or skip setup for now.");
       return;
     }
-    handOffFocus(button);
+    restFocus(button);
     setBusy(true);
     setFields((current) => {
       const next = { ...current };
-      for (const provider of PROVIDERS) {
+      for (const provider of PROVIDER_IDS) {
         next[provider] = filled(provider)
           ? { value: pressed[provider].value, status: "testing", error: null }
           : { value: pressed[provider].value, status: "idle", error: null };
       }
       return next;
     });
-    const checks = PROVIDERS.map((provider) =>
+    const checks = PROVIDER_IDS.map((provider) =>
       checkField(provider, pressed[provider]).then((state) => {
         setFields((current) => ({ ...current, [provider]: state }));
         return state;
@@ -91,7 +91,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
       setBusy(false);
       return;
     }
-    const stores = PROVIDERS.map((provider) =>
+    const stores = PROVIDER_IDS.map((provider) =>
       filled(provider)
         ? saveApiKey(provider, trimWhiteSpace(pressed[provider].value))
         : deleteApiKey(provider),
@@ -111,7 +111,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
 
   return (
     <div className="onboarding" {...DRAG_REGION}>
-      <div className="onboarding-panel">
+      <div className="onboarding-panel" {...FOCUS_REST}>
         {step === "welcome" ? (
           <>
             <div className="onboarding-hero">
@@ -171,7 +171,7 @@ export function OnboardingPage({ onComplete }: { onComplete: (flags: ApiKeyStatu
               </p>
             </div>
             <div className="onboarding-fields">
-              {PROVIDERS.map((provider) => {
+              {PROVIDER_IDS.map((provider) => {
                 const field = fields[provider];
                 const { id, label } = FIELD_TEXT[provider];
                 return (

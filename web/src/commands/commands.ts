@@ -4,6 +4,8 @@ import { trimWhiteSpace } from "./text";
 
 export type ProviderId = "claude" | "openai";
 
+export const PROVIDER_IDS: readonly ProviderId[] = ["claude", "openai"];
+
 /** A missing field means no key. */
 export interface ApiKeyStatus {
   claude?: boolean;

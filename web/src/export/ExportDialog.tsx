@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { useFocusRestWhileRunning } from "../ui/focusHandOff";
 import { DialogFrame } from "../ui/Dialog";
 import { errorText } from "../commands";
 import type { ClipRecord } from "../storage";
@@ -41,7 +41,7 @@ export function ExportDialog({ files, onClose }: ExportDialogProps) {
   const reviewed = analyzed.filter((clip) => clip.reviewed === true);
   const chosen = scope === "all" ? analyzed : reviewed;
   const exporting = progress === "exporting";
-  const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
 
   const runExport = async () => {
     if (chosen.length === 0) return;
@@ -76,7 +76,7 @@ export function ExportDialog({ files, onClose }: ExportDialogProps) {
             className="btn btn-primary"
             disabled={chosen.length === 0 || exporting}
             onClick={(event) => {
-              handOffFocus(event.currentTarget);
+              restFocus(event.currentTarget);
               void runExport();
             }}
           >

@@ -26,20 +26,20 @@ describe("planKeyRow", () => {
     ["  sk-1 ", true, true, { action: "save", key: "sk-1", flag: true }],
     ["", true, true, { action: "delete", flag: false }],
     ["   ", true, true, { action: "delete", flag: false }],
-    ["", true, false, { action: "keep", flag: false }],
-    ["", false, true, { action: "keep", flag: true }],
-    ["  ", false, undefined, { action: "keep", flag: false }],
+    ["", true, false, { action: "keep" }],
+    ["", false, true, { action: "keep" }],
+    ["  ", false, undefined, { action: "keep" }],
   ] as const)("text %j, removed %s, stored %s", (text, removed, stored, plan) => {
     expect(planKeyRow(text, removed, stored)).toEqual(plan);
   });
 });
 
 describe("API keys dialog", () => {
-  it("with nothing typed or marked saves the unchanged flags without a call", async () => {
+  it("with nothing typed or marked writes no key and makes no call", async () => {
     const { bridge, onSave } = open({ claude: true });
     await save();
     expect(bridge.calls).toEqual([]);
-    expect(onSave).toHaveBeenCalledWith({ claude: true, openai: false });
+    expect(onSave).toHaveBeenCalledWith({});
   });
 
   it("saves typed keys trimmed, both at once", async () => {
@@ -76,7 +76,7 @@ describe("API keys dialog", () => {
     expect(bridge.callsOf("validate_api_key")).toEqual([{ provider: "claude", apiKey: null }]);
     await save();
     expect(bridge.callsOf("save_api_key")).toEqual([]);
-    expect(onSave).toHaveBeenCalledWith({ claude: true, openai: false });
+    expect(onSave).toHaveBeenCalledWith({});
   });
 
   it("deletes a key marked for removal on Save", async () => {
@@ -86,7 +86,7 @@ describe("API keys dialog", () => {
     expect(screen.getByText(/Will be removed when you save\./)).toBeInTheDocument();
     await save();
     expect(bridge.callsOf("delete_api_key")).toEqual([{ provider: "claude" }]);
-    expect(onSave).toHaveBeenCalledWith({ claude: false, openai: true });
+    expect(onSave).toHaveBeenCalledWith({ claude: false });
   });
 
   it("Undo returns the row to its stored state", async () => {
@@ -96,7 +96,7 @@ describe("API keys dialog", () => {
     expect(screen.getByText("Saved")).toBeInTheDocument();
     await save();
     expect(bridge.calls).toEqual([]);
-    expect(onSave).toHaveBeenCalledWith({ claude: true, openai: false });
+    expect(onSave).toHaveBeenCalledWith({});
   });
 
   it("a new key typed after Remove is stored, the mark ignored", async () => {
@@ -106,7 +106,7 @@ describe("API keys dialog", () => {
     await save();
     expect(bridge.callsOf("save_api_key")).toEqual([{ provider: "claude", key: "sk-ant-new" }]);
     expect(bridge.callsOf("delete_api_key")).toEqual([]);
-    expect(onSave).toHaveBeenCalledWith({ claude: true, openai: false });
+    expect(onSave).toHaveBeenCalledWith({ claude: true });
   });
 
   it("on a failed row shows the host's message, keeps the dialog and the flags, and the other row still saves", async () => {

@@ -1,24 +1,31 @@
 import { useState } from "react";
 import { deleteApiKey, errorText, saveApiKey, type ApiKeyStatus, type ProviderId } from "../commands";
 import { DialogFrame } from "../ui/Dialog";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { useFocusRestWhileRunning } from "../ui/focusHandOff";
 import { KeyField } from "./KeyField";
 import { KEY_PLACEHOLDERS } from "./keyPlaceholders";
-import { planKeyRow } from "./planKeySave";
+import { planKeyRow, type WrittenKeys } from "./planKeySave";
 
 const SAVE_FALLBACK = "Couldn't save the API key(s) to the keychain.";
 
 export interface ApiKeysDialogProps {
   apiKeys: ApiKeyStatus;
-  onSave: (flags: { claude: boolean; openai: boolean }) => void;
+  /** Gets the flags of the keys Save wrote only, so a key it left alone keeps the flag the root has by then. */
+  onSave: (written: WrittenKeys) => void;
   onClose: () => void;
 }
 
-async function applyRow(provider: ProviderId, text: string, removed: boolean, stored: boolean | undefined) {
+async function applyRow(
+  provider: ProviderId,
+  text: string,
+  removed: boolean,
+  stored: boolean | undefined,
+): Promise<WrittenKeys> {
   const plan = planKeyRow(text, removed, stored);
+  if (plan.action === "keep") return {};
   if (plan.action === "save") await saveApiKey(provider, plan.key);
-  else if (plan.action === "delete") await deleteApiKey(provider);
-  return plan.flag;
+  else await deleteApiKey(provider);
+  return { [provider]: plan.flag };
 }
 
 export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) {
@@ -28,10 +35,10 @@ export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) 
   const [openaiRemoved, setOpenaiRemoved] = useState(false);
   const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
-  const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
 
   const save = async (button: HTMLElement) => {
-    handOffFocus(button);
+    restFocus(button);
     setSaving(true);
     setMessage(null);
     // Both rows start at once; a failing row does not stop the other. The first failure to arrive is shown.
@@ -43,11 +50,11 @@ export function ApiKeysDialog({ apiKeys, onSave, onClose }: ApiKeysDialogProps) 
       ].map((row) =>
         row.catch((failure: unknown) => {
           failures.push(failure);
-          return false;
+          return {};
         }),
       ),
     );
-    if (failures.length === 0) onSave({ claude, openai });
+    if (failures.length === 0) onSave({ ...claude, ...openai });
     else setMessage(errorText(failures[0], SAVE_FALLBACK));
     setSaving(false);
   };

@@ -1,6 +1,6 @@
 import { useRef, useState } from "react";
 import { trimWhiteSpace, validateApiKey, type ProviderId } from "../commands";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { useFocusHandOff, useFocusRestWhileRunning } from "../ui/focusHandOff";
 import { KeyTestButton, type KeyTestStatus } from "./KeyTestButton";
 
 export interface KeyFieldProps {
@@ -22,6 +22,7 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
   const storedAndKept = saved && !removed;
   const testable = trimWhiteSpace(value) !== "" || storedAndKept;
   const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
   const row = useRef<HTMLDivElement>(null);
   // Remove and Undo take each other's place.
   const removeOrUndo = () => row.current?.querySelector<HTMLElement>(".key-remove, .link-button");
@@ -32,7 +33,7 @@ export function KeyField({ id, label, placeholder, provider, saved, value, remov
   };
 
   const runTest = (button: HTMLElement) => {
-    handOffFocus(button);
+    restFocus(button);
     testedVersion.current += 1;
     const version = testedVersion.current;
     const settle = (status: KeyTestStatus) => () => {

@@ -231,6 +231,25 @@ function fillHistory(count: number) {
   stored(STORAGE_KEYS.history, JSON.stringify(batches));
 }
 
+/** One key that takes every code unit the storage has left. */
+function fillRemainingSpace() {
+  const fillerKey = "filler";
+  let used = 0;
+  for (let i = 0; i < localStorage.length; i++) {
+    const key = localStorage.key(i) ?? "";
+    used += key.length + (localStorage.getItem(key) ?? "").length;
+  }
+  stored(fillerKey, "f".repeat(5_000_000 - used - fillerKey.length));
+}
+
+/** The writes that neither the queue nor the History rule covers, with the key each one writes. */
+const SMALL_WRITES: [string, string, () => void][] = [
+  ["a usage entry", STORAGE_KEYS.usageLog, () => appendUsageEntry(usage("a.mp4"))],
+  ["the settings", STORAGE_KEYS.settings, () => saveSettings(DEFAULT_SETTINGS)],
+  ["the vocabulary", STORAGE_KEYS.vocabulary, () => saveVocabulary({ preferredKeywords: ["dusk"], styleNotes: "" })],
+  ["the onboarding flag", STORAGE_KEYS.onboardingComplete, () => markOnboardingComplete()],
+];
+
 function copyKeys(): string[] {
   return Object.keys(localStorage).filter((key) => key.startsWith(`${STORAGE_KEYS.queue}-unreadable-`));
 }
@@ -283,25 +302,9 @@ describe("a full storage", () => {
     expect(localStorage.getItem(STORAGE_KEYS.history)).toBe(historyBefore);
   });
 
-  /** History as in use, then one key that takes every code unit left. */
-  function fillStorageExactly() {
+  it.each(SMALL_WRITES)("drops %s that does not fit and leaves the history as it was", (_name, key, write) => {
     fillHistory(3);
-    const fillerKey = "filler";
-    let used = 0;
-    for (let i = 0; i < localStorage.length; i++) {
-      const key = localStorage.key(i) ?? "";
-      used += key.length + (localStorage.getItem(key) ?? "").length;
-    }
-    stored(fillerKey, "f".repeat(5_000_000 - used - fillerKey.length));
-  }
-
-  it.each([
-    ["a usage entry", STORAGE_KEYS.usageLog, () => appendUsageEntry(usage("a.mp4"))],
-    ["the settings", STORAGE_KEYS.settings, () => saveSettings(DEFAULT_SETTINGS)],
-    ["the vocabulary", STORAGE_KEYS.vocabulary, () => saveVocabulary({ preferredKeywords: ["dusk"], styleNotes: "" })],
-    ["the onboarding flag", STORAGE_KEYS.onboardingComplete, () => markOnboardingComplete()],
-  ])("drops %s that does not fit and leaves the history as it was", (_name, key, write) => {
-    fillStorageExactly();
+    fillRemainingSpace();
     const historyBefore = localStorage.getItem(STORAGE_KEYS.history);
     write();
     expect(localStorage.getItem(key)).toBeNull();
@@ -423,6 +426,26 @@ describe("a copy of unreadable queue text on a full storage", () => {
     addHistoryBatch([clip("n", { description: "n".repeat(1_800_000) })]);
     expect(copyKeys()).toEqual([]);
     expect(loadHistory().map((batch) => batch.id).slice(1)).toEqual(["b0", "b1", "b2", "b3", "b4", "b5"]);
+  });
+
+  it.each(SMALL_WRITES)("gives way to %s", (_name, key, write) => {
+    storeQueueWithCopy();
+    fillRemainingSpace();
+    const queue = localStorage.getItem(STORAGE_KEYS.queue);
+    const history = localStorage.getItem(STORAGE_KEYS.history);
+    write();
+    expect(localStorage.getItem(key)).not.toBeNull();
+    expect(copyKeys()).toEqual([]);
+    expect(localStorage.getItem(STORAGE_KEYS.queue)).toBe(queue);
+    expect(localStorage.getItem(STORAGE_KEYS.history)).toBe(history);
+  });
+
+  it("stays when a write does not fit even without it", () => {
+    storeQueueWithCopy();
+    fillRemainingSpace();
+    const before = Object.fromEntries(Object.entries(localStorage));
+    saveVocabulary({ preferredKeywords: [], styleNotes: "s".repeat(700_000) });
+    expect(Object.fromEntries(Object.entries(localStorage))).toEqual(before);
   });
 
   it.each([

@@ -76,14 +76,9 @@ function jsonText(value: unknown): string | null {
   }
 }
 
-/** A write that does not fit is dropped; it never makes room by removing anything. */
-function writeText(key: string, text: string): void {
-  trySetItem(key, text);
-}
-
 function writeJson(key: string, value: unknown): void {
   const text = jsonText(value);
-  if (text !== null) writeText(key, text);
+  if (text !== null) storeText(key, text);
 }
 
 /**
@@ -171,10 +166,14 @@ function storeQueueGivingUpHistory(text: string): boolean {
   return true;
 }
 
-function storeQueueText(text: string): boolean {
-  const outcome = trySetItem(STORAGE_KEYS.queue, text);
+/**
+ * Every write of the page: on a full storage the copies of unreadable queue text give way first, then
+ * `makeMoreRoom` may free room of its own; a write that still does not fit is dropped.
+ */
+function storeText(key: string, text: string, makeMoreRoom: () => boolean = () => false): boolean {
+  const outcome = trySetItem(key, text);
   if (outcome !== "full") return outcome === "stored";
-  return storeGivingUpCopiesFirst(STORAGE_KEYS.queue, text, () => storeQueueGivingUpHistory(text));
+  return storeGivingUpCopiesFirst(key, text, makeMoreRoom);
 }
 
 /**
@@ -185,7 +184,8 @@ function storeQueueText(text: string): boolean {
 function writeQueueText(text: string, now: Date): void {
   const previous = readText(STORAGE_KEYS.queue);
   if (previous === text) return;
-  if (!storeQueueText(text) || previous === null || isWholeQueueText(previous)) return;
+  const stored = storeText(STORAGE_KEYS.queue, text, () => storeQueueGivingUpHistory(text));
+  if (!stored || previous === null || isWholeQueueText(previous)) return;
   for (const [copyKey] of storedQueueCopies()) removeKey(copyKey);
   trySetItem(unreadableQueueKey(now), previous);
 }
@@ -200,7 +200,7 @@ export function isOnboardingComplete(): boolean {
 }
 
 export function markOnboardingComplete(): void {
-  writeText(STORAGE_KEYS.onboardingComplete, "true");
+  storeText(STORAGE_KEYS.onboardingComplete, "true");
 }
 
 export function loadSettings(): AnalysisSettings {
@@ -256,8 +256,8 @@ export function addHistoryBatch(files: readonly ClipRecord[], now: Date = new Da
   const batch: HistoryBatch = { id: newRecordId(now.getTime()), savedAt: now.toISOString(), files: [...files] };
   const batches = [batch, ...loadHistory()].slice(0, HISTORY_LIMIT);
   const text = jsonText(batches);
-  if (text === null || trySetItem(STORAGE_KEYS.history, text) !== "full") return;
-  storeGivingUpCopiesFirst(STORAGE_KEYS.history, text, () => storeLongestFittingPart(STORAGE_KEYS.history, batches));
+  if (text === null) return;
+  storeText(STORAGE_KEYS.history, text, () => storeLongestFittingPart(STORAGE_KEYS.history, batches));
 }
 
 export function deleteHistoryBatch(id: string): void {

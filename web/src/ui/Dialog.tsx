@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { useDialogFocus } from "./dialogFocus";
+import { FOCUS_REST } from "./focusHandOff";
 
 export function DialogHeader({ id, title, onClose }: { id: string; title: string; onClose: () => void }) {
   // Escape closes the dialog wherever the focus is, also inside a text field.
@@ -61,7 +62,9 @@ export function DialogFrame({
         aria-labelledby={titleId}
       >
         <DialogHeader id={titleId} title={title} onClose={onClose} />
-        <div className="dialog-body">{children}</div>
+        <div className="dialog-body" {...FOCUS_REST}>
+          {children}
+        </div>
         {notice}
         <div className="dialog-footer">{footer}</div>
       </div>

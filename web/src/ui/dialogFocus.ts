@@ -19,6 +19,19 @@ export function nextFocusIndex(count: number, focused: number, backwards: boolea
   return (focused + (backwards ? count - 1 : 1)) % count;
 }
 
+/**
+ * The index Tab counts from: the focused control's; for focus on an element that is no control (the dialog, or
+ * its body while an operation runs) the place just before the first control after it, so Tab goes on from there.
+ */
+export function tabStart(controls: readonly HTMLElement[], active: Element | null, backwards: boolean): number {
+  const focused = controls.indexOf(active as HTMLElement);
+  if (focused >= 0 || active === null) return focused;
+  const follows = (control: HTMLElement) => active.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING;
+  const after = controls.findIndex(follows);
+  const firstAfter = after < 0 ? controls.length : after;
+  return backwards ? firstAfter : firstAfter - 1;
+}
+
 /** The controls in `box` that Tab can reach, in document order. */
 export function focusableIn(box: HTMLElement): HTMLElement[] {
   return Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
@@ -51,8 +64,8 @@ export function useDialogFocus(boxRef: RefObject<HTMLElement | null>, initialRef
       const tab = event.key === "Tab" || event.code === "Tab";
       if (!tab || event.defaultPrevented || !isFrontDialog(box)) return;
       const controls = focusableIn(box);
-      const focused = controls.indexOf(document.activeElement as HTMLElement);
-      const next = nextFocusIndex(controls.length, focused, event.shiftKey);
+      const start = tabStart(controls, document.activeElement, event.shiftKey);
+      const next = nextFocusIndex(controls.length, start, event.shiftKey);
       event.preventDefault();
       (controls[next] ?? box).focus();
     };

@@ -35,6 +35,18 @@ export function controlAtPlace(box: HTMLElement | null, selector: string, place:
   return controls[Math.min(place, controls.length - 1)];
 }
 
+/**
+ * Marks the container where the focus rests while an operation started by a press runs (a dialog's body, the
+ * onboarding step): it can hold the focus, Tab does not stop on it, and no key press there does anything.
+ */
+export const FOCUS_REST = { tabIndex: -1, "data-focus-rest": "" } as const;
+
+/** The resting place for a press on `control`: its dialog's, or else the nearest around it. */
+function restingPlaceOf(control: HTMLElement): HTMLElement | null {
+  const dialog = control.closest<HTMLElement>('[role="dialog"]');
+  return dialog?.querySelector<HTMLElement>("[data-focus-rest]") ?? control.closest<HTMLElement>("[data-focus-rest]");
+}
+
 interface HandOff {
   control: HTMLElement;
   target?: () => HTMLElement | null | undefined;
@@ -73,4 +85,14 @@ export function useFocusHandOff(): (control: HTMLElement, target?: HandOff["targ
   return useCallback((control, target) => {
     if (control === document.activeElement) pending.current = { control, target, around: candidatesAround(control) };
   }, []);
+}
+
+/**
+ * For a control that its press disables while the operation it starts runs. The next control is no place for
+ * the focus then: a second Enter would close the dialog, cancel, or type into a field the operation puts back.
+ * So the focus rests on the operation's container (`FOCUS_REST`) until the user moves it.
+ */
+export function useFocusRestWhileRunning(): (control: HTMLElement) => void {
+  const handOff = useFocusHandOff();
+  return useCallback((control) => handOff(control, () => restingPlaceOf(control)), [handOff]);
 }

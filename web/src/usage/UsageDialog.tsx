@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
-import { useFocusHandOff } from "../ui/focusHandOff";
+import { useFocusRestWhileRunning } from "../ui/focusHandOff";
 import { DialogFrame } from "../ui/Dialog";
 import { USAGE_CSV_NAME, buildUsageCsv, saveCsvFile } from "../export";
 import { MODEL_SHORT_NAMES, clearUsageLog, isModelKey, type UsageEntry } from "../storage";
@@ -19,7 +19,7 @@ export function UsageDialog({ entries, onClose, onCleared }: UsageDialogProps) {
   const [exporting, setExporting] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const handOffFocus = useFocusHandOff();
+  const restFocus = useFocusRestWhileRunning();
 
   const sorted = sortUsageEntries(entries);
   const totals = usageTotals(entries);
@@ -60,7 +60,7 @@ export function UsageDialog({ entries, onClose, onCleared }: UsageDialogProps) {
             className="btn btn-secondary"
             disabled={empty || exporting}
             onClick={(event) => {
-              handOffFocus(event.currentTarget);
+              restFocus(event.currentTarget);
               void exportCsv();
             }}
           >
