@@ -44,8 +44,9 @@ TEST(ToolsAtExit, StoppedToolsAreWaitedForAndToolsThatCannotDieAreLeftBehind) {
     if (c.tools_die) {
       for (auto& lease : leases) {
         dying.emplace_back([held = std::move(lease)] {
+          // Bounded only so that a stop never raised still ends the test.
           pollfd stop{held.stop_signal().fd(), POLLIN, 0};
-          ::poll(&stop, 1, -1);
+          EXPECT_EQ(::poll(&stop, 1, 60'000), 1) << "the tool was never told to stop";
         });
       }
     }
