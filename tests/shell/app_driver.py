@@ -16,6 +16,9 @@ import urllib.request
 
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 
+# A script expression that holds once the page shows the Queue screen.
+QUEUE_SHOWN = "document.querySelector('.queue-screen') !== null"
+
 
 def free_port():
     with socket.socket() as sock:
@@ -35,6 +38,17 @@ def wait_until(condition, timeout, message, interval=0.1):
         time.sleep(interval)
 
 
+class WebDriverError(AssertionError):
+    """A WebDriver call the driver answered with an error; code is the protocol's error name."""
+
+    def __init__(self, call, status, body):
+        super().__init__(f"{call}: {status} {body}")
+        try:
+            self.code = json.loads(body)["value"]["error"]
+        except (ValueError, KeyError, TypeError):
+            self.code = None
+
+
 class WebDriver:
     """The few WebDriver calls the tests need, over plain HTTP."""
 
@@ -50,7 +64,7 @@ class WebDriver:
             with urllib.request.urlopen(req, timeout=timeout) as response:
                 return json.loads(response.read() or b"null")["value"]
         except urllib.error.HTTPError as error:
-            raise AssertionError(f"{method} {path}: {error.code} {error.read().decode(errors='replace')}")
+            raise WebDriverError(f"{method} {path}", error.code, error.read().decode(errors="replace"))
 
     def start(self, executable):
         capabilities = {"capabilities": {"alwaysMatch": {
@@ -80,10 +94,17 @@ class WebDriver:
                 return value
             time.sleep(0.2)
 
-    def find(self, xpath):
-        found = self.request("POST", f"/session/{self.session}/element",
-                             {"using": "xpath", "value": xpath})
-        return found[ELEMENT_KEY]
+    def find(self, xpath, timeout=30):
+        """The element at xpath, once the page has rendered it."""
+        def found():
+            try:
+                return self.request("POST", f"/session/{self.session}/element",
+                                    {"using": "xpath", "value": xpath})[ELEMENT_KEY]
+            except WebDriverError as error:
+                if error.code != "no such element":
+                    raise
+                return None
+        return wait_until(found, timeout, f"no element at {xpath}", interval=0.2)
 
     def click(self, element):
         self.request("POST", f"/session/{self.session}/element/{element}/click", {})
@@ -91,10 +112,30 @@ class WebDriver:
     def window_rect(self):
         return self.request("GET", f"/session/{self.session}/window/rect")
 
-    def wait_for_page(self):
-        return self.wait_for("return document.readyState === 'complete' && "
-                             "document.getElementById('root') !== null && "
-                             "document.getElementById('root').childElementCount > 0")
+    def wait_for_page(self, timeout=60):
+        """Waits until the page is loaded and rendered; a cold machine takes a while to start the view."""
+        wait_until(lambda: self.script("return document.readyState === 'complete' && "
+                                       "document.getElementById('root') !== null && "
+                                       "document.getElementById('root').childElementCount > 0"),
+                   timeout, "the page did not appear")
+
+    def reload(self, shown, timeout=60):
+        """Reloads the page and waits until the new document answers, with the script expression shown true.
+
+        The old document goes on answering for a while and may show the same, so its window is marked first;
+        calls that fail while one document gives way to the other are waited through."""
+        # The reload starts once this script has answered.
+        self.script("window.__replacedByReload = true; setTimeout(() => location.reload(), 0);")
+        errors = []
+        def new_page_shown():
+            try:
+                return self.script("return window.__replacedByReload === undefined && "
+                                   f"document.readyState === 'complete' && ({shown});")
+            except WebDriverError as error:
+                errors.append(error)
+                return False
+        wait_until(new_page_shown, timeout,
+                   lambda: f"the reloaded page did not show {shown}; last error: {errors[-1] if errors else None}")
 
 
 # Calls a bridge method and reports {ok: value} or {error: value, type: typeof value}.
@@ -273,24 +314,18 @@ def start_tour(driver, clip_path):
     driver.script(tour)
     driver.script("""
         const items = window.__SCREEN_TOUR__.storage(arguments[0]);
-        for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
-        setTimeout(() => location.reload(), 0);  // after this script has answered""", clip_path)
-    def queue_shown():
-        try:
-            return driver.script("return document.readyState === 'complete' && "
-                                 "document.querySelector('.queue-screen') !== null")
-        except AssertionError:
-            return False  # asked while the old page was going
-    wait_until(queue_shown, 30, "the Queue screen did not come up on the stored queue")
+        for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);""", clip_path)
+    driver.reload(QUEUE_SHOWN)
     driver.script(tour)
     return tour
 
 
 def open_stop(driver, name):
-    driver.async_script("""
+    failure = driver.async_script("""
         const done = arguments[arguments.length - 1];
         window.__SCREEN_TOUR__.open(arguments[0]).then(() => done(null), (error) => done(String(error)));""",
-                        name)
+                                  name)
+    assert failure is None, f"the tour did not reach {name}: {failure}"
 
 
 def resize_window(desktop, driver, window, size):

@@ -17,8 +17,8 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
-from app_driver import (BRIDGE_CALL, Desktop, Session, WebDriver, can_drag_files, files_dragged_onto_window,
-                        wait_until)
+from app_driver import (BRIDGE_CALL, QUEUE_SHOWN, Desktop, Session, WebDriver, can_drag_files,
+                        files_dragged_onto_window, wait_until)
 
 EXECUTABLE = None
 
@@ -60,15 +60,21 @@ class AppWindowTest(AppWindowCase):
         self.assertTrue(state["bridgeFrozen"])
 
     def test_inline_script_is_refused_by_the_policy(self):
+        # The report of the violation comes as an event of its own, in the page's time; a page without the
+        # policy would run the script at once and never report.
         result = self.driver.async_script("""
             const done = arguments[arguments.length - 1];
-            let violation = null;
+            let unreported = null;
+            const answer = (violation) => {
+              clearTimeout(unreported);
+              done({ ran: window.__inlineScriptRan === true, violation });
+            };
             document.addEventListener('securitypolicyviolation',
-                (event) => { violation = event.violatedDirective; }, { once: true });
+                (event) => answer(event.violatedDirective), { once: true });
             const script = document.createElement('script');
             script.textContent = 'window.__inlineScriptRan = true;';
             document.body.appendChild(script);
-            setTimeout(() => done({ ran: window.__inlineScriptRan === true, violation }), 300);""")
+            unreported = setTimeout(() => answer(null), 20000);""")
         self.assertFalse(result["ran"])
         self.assertTrue(result["violation"].startswith("script-src"), result)
 
@@ -165,7 +171,7 @@ target.dispatchEvent(new MouseEvent('click', Object.assign(
 window.removeEventListener('click', last);
 holder.remove();
 const requests = window.__openerRequests.slice();
-const deadline = Date.now() + 5000;
+const deadline = Date.now() + 20000;  // within the driver's 30 s for a script
 const finish = () => {
   if (requests.some((request) => request.answer === null) && Date.now() < deadline) {
     setTimeout(finish, 20);
@@ -260,8 +266,7 @@ class SilentKeyringTest(AppWindowCase):
         cls.driver = WebDriver(cls.session.port)
         cls.driver.start(EXECUTABLE)
         # The page asks for the key status as it starts: it appears all the same.
-        if not cls.driver.wait_for_page():
-            raise AssertionError("the page did not appear")
+        cls.driver.wait_for_page()
 
     @classmethod
     def tearDownClass(cls):
@@ -437,10 +442,8 @@ class FolderDropTest(AppWindowCase):
                                 "testsrc2=size=64x36:rate=5:duration=1", "-pix_fmt", "yuv420p", path], check=True)
         open(loose, "wb").close()
 
-        self.driver.script("localStorage.setItem('clipvane:onboarding-complete', 'true'); location.reload();")
-        wait_until(lambda: self.driver.script(
-            "return document.readyState === 'complete' && document.querySelector('.queue-screen') !== null"),
-            30, "the Queue screen did not come up")
+        self.driver.script("localStorage.setItem('clipvane:onboarding-complete', 'true');")
+        self.driver.reload(QUEUE_SHOWN)
         queued = lambda: json.loads(self.driver.script(
             "return localStorage.getItem('clipvane:queue') || '[]'"))
 
@@ -475,13 +478,13 @@ class StoredDataTest(unittest.TestCase):
         driver = WebDriver(session.port)
         try:
             driver.start(EXECUTABLE)
-            driver.wait_for("return document.readyState === 'complete'")
+            driver.wait_for_page()
             driver.script("localStorage.setItem('e2e-kept', 'still here');")
             # The storage reaches the disk a little later: the window goes once it is there.
             wait_until(lambda: stored_on_disk(session, "still here"), 60, "the stored value never reached the disk")
             driver.stop()
             driver.start(EXECUTABLE)
-            driver.wait_for("return document.readyState === 'complete'")
+            driver.wait_for_page()
             self.assertEqual(driver.script("return localStorage.getItem('e2e-kept');"), "still here")
         finally:
             driver.stop()

@@ -23,7 +23,8 @@ import unittest
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keep the source folder clean of the shared module's cache
-from app_driver import BRIDGE_CALL, Session, WebDriver, can_drag_files, files_dragged_onto_window, wait_until
+from app_driver import (BRIDGE_CALL, QUEUE_SHOWN, Session, WebDriver, can_drag_files, files_dragged_onto_window,
+                        wait_until)
 
 EXECUTABLE = None
 
@@ -177,11 +178,8 @@ class WholeRoadTest(unittest.TestCase):
         self.driver.script("""
             localStorage.setItem('clipvane:onboarding-complete', 'true');
             localStorage.setItem('clipvane:analysis-settings', JSON.stringify(arguments[0]));
-            localStorage.setItem('clipvane:vocabulary', JSON.stringify(arguments[1]));
-            location.reload();""", SETTINGS, VOCABULARY)
-        wait_until(lambda: self.driver.script(
-            "return document.readyState === 'complete' && document.querySelector('.queue-screen') !== null"),
-            30, "the Queue screen did not come up after the reload")
+            localStorage.setItem('clipvane:vocabulary', JSON.stringify(arguments[1]));""", SETTINGS, VOCABULARY)
+        self.driver.reload(QUEUE_SHOWN)
         # Pick the model the way a user does; the choice is stored at once.
         self.driver.click(self.driver.find("//select/option[@value='claude-sonnet']"))
         wait_until(lambda: (self.stored("clipvane:analysis-settings") or {}).get("provider") == "claude-sonnet",

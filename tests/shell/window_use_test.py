@@ -47,6 +47,16 @@ return {
   inFrontDialog: dialog.length > 0 && dialog[dialog.length - 1].contains(element),
   border: getComputedStyle(element).borderTopColor, shadow: getComputedStyle(element).boxShadow };"""
 
+# How many keys the page has seen released, modifiers aside: a key is handled, its focus move made, by then.
+KEYS_RELEASED = """
+if (window.__keysReleased === undefined) {
+  window.__keysReleased = 0;
+  window.addEventListener('keyup', (event) => {
+    if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) window.__keysReleased += 1;
+  }, true);
+}
+return window.__keysReleased;"""
+
 
 class WindowCase(unittest.TestCase):
     """The app on a stored queue whose clips are real files."""
@@ -81,7 +91,11 @@ class WindowCase(unittest.TestCase):
             cls.session.close()
 
     def press(self, *keys):
-        self.desktop.press(self.window, *keys)
+        """Presses keys in the window one by one, each time waiting until the page has handled the key."""
+        for key in keys:
+            released = self.driver.script(KEYS_RELEASED)
+            self.desktop.press(self.window, key)
+            wait_until(lambda: self.driver.script(KEYS_RELEASED) > released, 30, f"the page did not see {key}")
 
     def focused(self):
         return self.driver.script(FOCUSED)
