@@ -250,26 +250,36 @@ class CrashCase(WindowCase):
             return []
 
     def wait_for_tool_run(self, tool, path, after):
-        wait_until(lambda: any(line.startswith(tool + " ") and path in line for line in self.tool_runs()[after:]),
-                   30, lambda: f"no {tool} run on {path}: {self.tool_runs()[after:]}", interval=0.2)
+        """Waits for a run of tool on path past the first `after` runs; answers how many runs there are up to it."""
+        def found():
+            runs = self.tool_runs()
+            return next((index + 1 for index in range(after, len(runs))
+                         if runs[index].startswith(tool + " ") and path in runs[index]), None)
+        return wait_until(found, 30, lambda: f"no {tool} run on {path}: {self.tool_runs()[after:]}", interval=0.2)
+
+    def wait_for_page_up(self, after):
+        """Waits for a page to ask for the stored clip's thumbnail past the first `after` runs, which it does as it
+        shows the queue; answers how many runs there are up to that one. A page killed only once it is up has long
+        said who it is, and none of its runs can then pass for a later page's."""
+        return self.wait_for_tool_run("ffmpeg", self.clip, after)
 
 
 class PageCrashTest(CrashCase):
 
     @unittest.skipUnless(os.environ.get("XDOTOOL"), "needs xdotool")
     def test_a_killed_page_comes_back_with_its_stored_queue_and_answers_again(self):
+        runs = self.wait_for_page_up(0)
         # Where the Add clips button is on the screen, to press it once the page is back.
         window_x, window_y, _, _ = self.desktop.geometry(self.window)
         button = self.driver.script("""
             const box = [...document.querySelectorAll('button')]
               .find((b) => b.textContent.trim() === 'Add clips').getBoundingClientRect();
             return [box.left + box.width / 2, box.top + box.height / 2];""")
-        runs_before = len(self.tool_runs())
 
         killed = self.kill_page()
         self.wait_for_new_page_process(killed)
         # The new page shows the stored queue: it asks for the first clip's thumbnail.
-        self.wait_for_tool_run("ffmpeg", self.clip, runs_before)
+        self.wait_for_page_up(runs)
 
         # And it answers the user: Add clips opens the native dialog, and the clip picked there is probed.
         added = os.path.join(self.session.root, "home", "after the crash.mp4")
@@ -296,12 +306,11 @@ class RepeatedCrashTest(CrashCase):
     def test_a_page_that_keeps_dying_gives_up_with_a_message_and_closes(self):
         known = self.desktop.visible_windows()
         killed = []
+        runs = self.wait_for_page_up(0)
         for _ in range(3):
-            runs_before = len(self.tool_runs())
             killed += self.kill_page()
             self.wait_for_new_page_process(killed)
-            # Let the new page get going: WebKit itself gives up on a process killed while it starts.
-            self.wait_for_tool_run("ffmpeg", self.clip, runs_before)
+            runs = self.wait_for_page_up(runs)
         self.kill_page()
         message = self.desktop.new_window(known)
         self.assertEqual(self.desktop.run("getwindowname", message).strip(), "Quorvella")
