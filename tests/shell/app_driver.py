@@ -124,8 +124,8 @@ class WebDriver:
 
         The old document goes on answering for a while and may show the same, so its window is marked first;
         calls that fail while one document gives way to the other are waited through."""
-        # The reload starts once this script has answered.
-        self.script("window.__replacedByReload = true; setTimeout(() => location.reload(), 0);")
+        self.script("window.__replacedByReload = true;")
+        self.request("POST", f"/session/{self.session}/refresh", {})
         errors = []
         def new_page_shown():
             try:

@@ -60,21 +60,17 @@ class AppWindowTest(AppWindowCase):
         self.assertTrue(state["bridgeFrozen"])
 
     def test_inline_script_is_refused_by_the_policy(self):
-        # The report of the violation comes as an event of its own, in the page's time; a page without the
-        # policy would run the script at once and never report.
+        # An inline script that is let through runs as it is added; one that is refused is reported later, by an
+        # event of its own.
         result = self.driver.async_script("""
             const done = arguments[arguments.length - 1];
-            let unreported = null;
-            const answer = (violation) => {
-              clearTimeout(unreported);
-              done({ ran: window.__inlineScriptRan === true, violation });
-            };
             document.addEventListener('securitypolicyviolation',
-                (event) => answer(event.violatedDirective), { once: true });
+                (event) => done({ ran: window.__inlineScriptRan === true, violation: event.violatedDirective }),
+                { once: true });
             const script = document.createElement('script');
             script.textContent = 'window.__inlineScriptRan = true;';
             document.body.appendChild(script);
-            unreported = setTimeout(() => answer(null), 20000);""")
+            if (window.__inlineScriptRan === true) done({ ran: true, violation: null });""")
         self.assertFalse(result["ran"])
         self.assertTrue(result["violation"].startswith("script-src"), result)
 
